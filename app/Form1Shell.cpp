@@ -1,0 +1,42 @@
+// Start-up, shutdown, and the gestures that end the program.
+#include "Application.h"
+#include "Cp1251.h"
+#include "Form1.h"
+#include "Log.h"
+#include "AboutText.h"
+
+void TForm1::FormCreate() {
+  ExeDir = ProgramDir(Application->ExeName(), '/');
+  P->SetVisible(false);
+  AboutText = kAboutText;
+  AboutPos = 1;
+  lbOrvalk->SetCaption(std::string(kLogo));
+  OpenLog(ExeDir);
+  WriteLog("form create. настройка OGL"_cp1251);
+  LoadSettings();
+  SetCursor(crNone);
+  LoadSky();
+  ApplySettings();
+  WriteLog("form create. загружено, нач значения"_cp1251);
+  SetUpRendering();
+}
+
+void TForm1::FormDestroy() {
+  WriteLog("form destroy. начало"_cp1251);
+  wglDeleteContext(hrc);
+  WriteLog("form destroy. все"_cp1251);
+  CloseLog();
+  SetCursor(crDefault);
+  if (WindowState() != wsMaximized) CaptureBounds();
+  SaveSettings();
+}
+
+void TForm1::FormKeyPress(char&) { Close(); }
+
+void TForm1::FormMouseDown(TMouseButton Button, TShiftState, int, int) {
+  if (Button == mbLeft) {
+    Close();
+  } else {
+    OpenPrefs();
+  }
+}

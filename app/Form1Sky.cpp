@@ -1,0 +1,210 @@
+// The sky: the picture's texels, the rendering context and texture, and the
+// frames that turn it.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Cp1251.h"
+#include "Form1.h"
+#include "Log.h"
+
+namespace {
+
+constexpr int kSmallSky = 512;
+constexpr int kLargeSky = 1024;
+constexpr std::uint8_t kSmallSkyMaxFps = 40;
+constexpr std::uint8_t kLargeSkyMaxFps = 20;
+
+// Texel (x, y) of an n-pixel sky starts at byte (x * n + y) * 3: a row of the
+// buffer is a column of the picture. The copy walks the picture in square tiles
+// so that the rows it reads and the columns it writes both stay in the cache.
+void CopyTexels(const TBitmap& sky, std::uint8_t* texels, int n) {
+  constexpr int kTile = 32;
+  for (int x0 = 0; x0 < n; x0 += kTile) {
+    for (int y0 = 0; y0 < n; y0 += kTile) {
+      for (int y = y0; y < y0 + kTile; ++y) {
+        for (int x = x0; x < x0 + kTile; ++x) {
+          const TColor c = sky.Pixel(x, y);
+          std::uint8_t* texel = texels + (static_cast<std::size_t>(x) * n + y) * 3;
+          texel[0] = c & 0xFF;
+          texel[1] = (c >> 8) & 0xFF;
+          texel[2] = (c >> 16) & 0xFF;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TForm1::LoadSky() {
+  SkyBmp->LoadFromFile(ExeDir + "Sky.bmp");
+  WriteLog("текстура "_cp1251 + NumStr(SkyBmp->Width()));
+  if (SkyBmp->Width() == kSmallSky) {
+    CopyTexels(*SkyBmp, Tex512, kSmallSky);
+    spFrPerSec->SetMaxValue(kSmallSkyMaxFps);
+    Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), kSmallSkyMaxFps));
+  } else {
+    CopyTexels(*SkyBmp, Tex1024, kLargeSky);
+    spFrPerSec->SetMaxValue(kLargeSkyMaxFps);
+    Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), kLargeSkyMaxFps));
+  }
+}
+
+void TForm1::SetUpRendering() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  const HDC dc = Canvas->Handle;
+  const int pixelFormat = ChoosePixelFormat(dc, &pfd);
+  WritePixelFormatReport(pixelFormat, pfd);
+  SetPixelFormat(dc, pixelFormat, &pfd);
+  hrc = wglCreateContext(dc);
+  WriteLog("form create. настроено, загрузка текстуры"_cp1251);
+  Fi = 0;
+  HalfX = 0;
+  HalfY = 0;
+  // Stays current until the end of the first frame drawn.
+  wglMakeCurrent(dc, hrc);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  if (SkyBmp->Width() == kSmallSky) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSmallSky, kSmallSky, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 Tex512);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kLargeSky, kLargeSky, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 Tex1024);
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  glEnable(GL_TEXTURE_2D);
+  WriteLog("form create. все"_cp1251);
+  Timer1->SetEnabled(true);
+}
+
+// What was asked for, not what was chosen: every value comes from the request.
+void TForm1::WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& request) {
+  const PIXELFORMATDESCRIPTOR pfd = request;
+  const DWORD f = pfd.dwFlags;
+  std::vector<std::string> lines;
+  const auto row = [&](const char* text, double value) { lines.push_back(text + NumStr(value)); };
+  const auto separator = [&] { lines.emplace_back(); };
+
+  lines.push_back("nPixelFormat .................. = " + std::to_string(pixelFormat));
+  row("nSize ......................... = ", pfd.nSize);
+  row("nVersion ...................... = ", pfd.nVersion);
+  separator();
+  row("PFD_TYPE_RGBA.................. = ", PFD_TYPE_RGBA);
+  row("PFD_TYPE_COLORINDEX ........... = ", PFD_TYPE_COLORINDEX);
+  row("iPixelType .................... = ", pfd.iPixelType);
+  separator();
+  row("cColorBits .................... = ", pfd.cColorBits);
+  row("cRedBits ...................... = ", pfd.cRedBits);
+  row("cRedShift ..................... = ", pfd.cRedShift);
+  row("cGreenBits .................... = ", pfd.cGreenBits);
+  row("cGreenShift ................... = ", pfd.cGreenShift);
+  row("cBlueBits ..................... = ", pfd.cBlueBits);
+  row("cBlueShift .................... = ", pfd.cBlueShift);
+  row("cAlphaBits .................... = ", pfd.cAlphaBits);
+  row("cAlphaShift ................... = ", pfd.cAlphaShift);
+  row("cAccumBits .................... = ", pfd.cAccumBits);
+  row("cAccumRedBits ................. = ", pfd.cAccumRedBits);
+  row("cAccumGreenBits ............... = ", pfd.cAccumGreenBits);
+  row("cAccumBlueBits ................ = ", pfd.cAccumBlueBits);
+  row("cAccumAlphaBits ............... = ", pfd.cAccumAlphaBits);
+  row("cDepthBits .................... = ", pfd.cDepthBits);
+  row("cStencilBits .................. = ", pfd.cStencilBits);
+  row("cAuxBuffers ................... = ", pfd.cAuxBuffers);
+  separator();
+  row("PFD_MAIN_PLANE ................ = ", PFD_MAIN_PLANE);
+  row("PFD_OVERLAY_PLANE ............. = ", PFD_OVERLAY_PLANE);
+  row("PFD_UNDERLAY_PLANE ............ = ", static_cast<DWORD>(PFD_UNDERLAY_PLANE));
+  row("iLayerType .................... = ", pfd.iLayerType);
+  separator();
+  row("bReserved ..................... = ", pfd.bReserved);
+  row("dwLayerMask ................... = ", pfd.dwLayerMask);
+  row("dwVisibleMask ................. = ", pfd.dwVisibleMask);
+  row("dwDamageMask .................. = ", pfd.dwDamageMask);
+  row("dwFlags ....................... = ", f);
+  separator();
+  row("dwFlags.PFD_DRAW_TO_WINDOW .... = ", f & PFD_DRAW_TO_WINDOW);
+  row("dwFlags.PFD_DRAW_TO_BITMAP .... = ", f & PFD_DRAW_TO_BITMAP);
+  row("dwFlags.PFD_SUPPORT_GDI........ = ", f & PFD_SUPPORT_GDI);
+  row("dwFlags.PFD_SUPPORT_OPENGL .... = ", f & PFD_SUPPORT_OPENGL);
+  row("dwFlags.PFD_GENERIC_FORMAT .... = ", f & PFD_GENERIC_FORMAT);
+  row("dwFlags.PFD_GENERIC_ACCELERATED = ", f & PFD_GENERIC_ACCELERATED);
+  row("dwFlags.PFD_NEED_PALETTE ...... = ", f & PFD_NEED_PALETTE);
+  row("dwFlags.PFD_NEED_SYSTEM_PALETTE = ", f & PFD_NEED_SYSTEM_PALETTE);
+  row("dwFlags.PFD_DOUBLEBUFFER ...... = ", f & PFD_DOUBLEBUFFER);
+  row("dwFlags.PFD_STEREO ............ = ", f & PFD_STEREO);
+  separator();
+  row("dwFlags.PFD_DOUBLEBUFFER_DONTCARE = ", f & PFD_DOUBLEBUFFER_DONTCARE);
+  row("dwFlags.PFD_STEREO_DONTCARE ... = ", f & PFD_STEREO_DONTCARE);
+  separator();
+  row("dwFlags.PFD_SWAP_COPY ......... = ", f & PFD_SWAP_COPY);
+  row("dwFlags.PFD_SWAP_EXCHANGE ..... = ", f & PFD_SWAP_EXCHANGE);
+  separator();
+  const bool generic = f & PFD_GENERIC_FORMAT;
+  const bool accelerated = f & PFD_GENERIC_ACCELERATED;
+  lines.push_back("Full accelerated .............. = " + BoolStr(!generic && !accelerated, ""));
+  lines.push_back("Partial accelerated ........... = " + BoolStr(generic && accelerated, ""));
+  lines.emplace_back("No accelerator ");
+  separator();
+
+  for (const std::string& line : lines) WriteLog(line);
+}
+
+void TForm1::Timer1Timer() {
+  WriteLog("сработал таймер"_cp1251);
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TForm1::FormPaint() {
+  if (!Timer1->Enabled()) return;
+  if (DfiDeg == 0) return;
+  if (AlphaBlendValue() < 255) SetAlphaBlendValue(AlphaBlendValue() + 1);
+  const HDC dc = Canvas->Handle;
+  wglMakeCurrent(dc, hrc);
+
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const double h = client.bottom;
+  // One sixth of the height more below and above: the window shows y from about
+  // -0.75 to 0.75, and a unit spans as many pixels both ways on a 4:3 window.
+  glViewport(0, -static_cast<GLint>(h / 6), client.right, static_cast<GLsizei>(h / 6 * 8));
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  const auto cx = static_cast<GLfloat>(Cfg.X0);
+  const auto cy = static_cast<GLfloat>(Cfg.Y0);
+  glTranslatef(cx, cy, 0);
+  Fi += DfiDeg;
+  glRotated(Fi, 0, 0, -1);
+  if (Fi > 180) Fi -= 180;
+  HalfX = XMax;
+  HalfY = YMax;
+  const auto hx = static_cast<GLfloat>(HalfX);
+  const auto hy = static_cast<GLfloat>(HalfY);
+  // A buffer row is a picture column, so t runs along the picture's x and s
+  // along its y: the picture lands upright and unmirrored.
+  glBegin(GL_QUADS);
+  glTexCoord2f(1, 0);
+  glVertex3f(-hx, -hy, 0);
+  glTexCoord2f(0, 0);
+  glVertex3f(-hx, hy, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(hx, hy, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(hx, -hy, 0);
+  glEnd();
+  glFlush();
+  SwapBuffers(dc);
+
+  // The model-view matrix is never reset. After a fold the undo turns back 180
+  // degrees less than the turn, so the matrix keeps a half turn while Fi restarts
+  // 180 lower: the picture goes on without a jump.
+  glRotatef(static_cast<GLfloat>(-Fi), 0, 0, -1);
+  glTranslatef(-cx, -cy, 0);
+  wglMakeCurrent(nullptr, nullptr);
+}

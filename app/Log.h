@@ -1,0 +1,15 @@
+// The diagnostic log "!log" beside the program: one time-stamped line per event,
+// rewritten on every run. Messages are windows-1251 bytes, written as they are.
+#pragma once
+
+#include <string_view>
+
+#include "Util/Util.h"
+
+inline constexpr const char* kLogFileName = "!log";
+
+// Creates the log in the program's directory, emptying an earlier one.
+void OpenLog(const AnsiString& exeDir);
+// Writes "h:m:s:ms : message" and a line end, the time without leading zeros.
+void WriteLog(std::string_view message = {});
+void CloseLog();

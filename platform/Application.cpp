@@ -1,0 +1,99 @@
+#include "Application.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <climits>
+#include <cstdlib>
+
+#include "Form.h"
+#include "Unicode.h"
+
+namespace {
+
+TApplication theApplication;
+
+std::string OwnPath() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The environment the program's window needs, unless the user chose otherwise.
+void PrepareEnvironment() {
+  // The drawing is X11 and GLX; under Wayland it runs through XWayland.
+  setenv("QT_QPA_PLATFORM", "xcb", 0);
+  setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
+  // One textured square a frame: llvmpipe's thread per core costs more CPU in
+  // hand-offs than it saves in drawing.
+  setenv("LP_NUM_THREADS", "1", 0);
+}
+
+void ShowMessageBox(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok);
+  // The program's window stays on top of everything; its reports must show above it.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+  if (qt_) return;
+  PrepareEnvironment();
+  static int argc = 1;
+  static char name[] = "skyturn";
+  static char* argv[] = {name, nullptr};
+  qt_ = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(ToQString(Title()));
+  // The main form's closing ends the loop, not the last window's: an error report
+  // shown before the form appears must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Adopt(TForm* form) {
+  forms_.push_back(form);
+  form->DoCreate();
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm()) {
+    main->Show();
+    QApplication::exec();
+  }
+  while (!forms_.empty()) DestroyForm(forms_.back());
+  Finalize();
+}
+
+// Qt must go before the static objects it relies on, so not at exit.
+void TApplication::Finalize() { qt_.reset(); }
+
+void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::DestroyForm(TForm* form) {
+  std::erase(forms_, form);
+  form->DoDestroy();
+  delete form;
+}
+
+std::string TApplication::Title() const {
+  std::string name = exeName_.substr(exeName_.rfind('/') + 1);
+  name = name.substr(0, name.find('.'));
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  return name;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  std::string text = error.what();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  reporter_(Title(), text);
+}

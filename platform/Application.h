@@ -1,0 +1,79 @@
+// The application object: the window framework's start, its message loop, its
+// title and its standard error report.
+//
+// Every event the framework delivers (create, destroy, paint, keys, mouse, resize,
+// timer ticks, control changes) runs inside one guard: an exception that leaves a
+// handler skips the handler's remaining steps, is shown by the standard error
+// report, and the program goes on.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class TForm;
+
+class TApplication {
+ public:
+  // Receives each error report; the default shows a message box with a stop icon
+  // and an OK button, captioned with the title.
+  using TReporter = std::function<void(const std::string& title, const std::string& text)>;
+
+  TApplication();
+  ~TApplication();
+
+  void Initialize();
+  // Closes the window framework; Run ends with it.
+  void Finalize();
+
+  // Creates a form and runs its start-up; the first form created is the main one.
+  template <class T>
+  void CreateForm(T*& form) {
+    form = new T();
+    Adopt(form);
+  }
+
+  // Shows the main form, runs the message loop until it closes, then destroys the
+  // forms (running their shutdown) and closes the framework.
+  void Run();
+  // Handles the events that are waiting, then returns.
+  void ProcessMessages();
+  // Destroys one form: its shutdown, then the object.
+  void DestroyForm(TForm* form);
+
+  // The program file's name up to its first dot, the first letter as it is and
+  // the rest in lower case.
+  std::string Title() const;
+  // The program's own full path.
+  const std::string& ExeName() const { return exeName_; }
+  void SetExeName(std::string name) { exeName_ = std::move(name); }
+
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+  // The standard error report.
+  void ShowException(const std::exception& error);
+  void SetReporter(TReporter reporter) { reporter_ = std::move(reporter); }
+
+  // Runs one event handler under the guard.
+  template <class Handler>
+  void Dispatch(Handler&& handler) noexcept {
+    try {
+      handler();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    }
+  }
+
+ private:
+  void Adopt(TForm* form);
+
+  std::unique_ptr<QApplication> qt_;
+  std::string exeName_;
+  std::vector<TForm*> forms_;
+  TReporter reporter_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,54 @@
+#include "CheckBox.h"
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+#include "Application.h"
+#include "Unicode.h"
+
+namespace {
+
+class CheckBoxWidget : public QCheckBox {
+ public:
+  explicit CheckBoxWidget(QWidget* parent) : QCheckBox(parent) {}
+
+ protected:
+  // The caption starts at the left edge and the box sits at the right edge.
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    option.rect = QRect(width() - side - 1, (height() - side) / 2, side, side);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+    const QRect textArea(0, 0, width() - side - 4, height());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::WindowText));
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = painter.boundingRect(textArea, Qt::AlignLeft | Qt::AlignVCenter, text());
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+  }
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+};
+
+}  // namespace
+
+TCheckBox::TCheckBox(TWinControl* parent)
+    : TControl(parent, new CheckBoxWidget(parent->ContainerWidget())) {
+  QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::toggled, [this] {
+    if (OnClick) Application->Dispatch(OnClick);
+  });
+}
+
+void TCheckBox::SetCaption(const std::string& caption) {
+  static_cast<QCheckBox*>(Widget())->setText(ToQString(caption));
+}
+
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+
+void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }

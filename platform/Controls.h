@@ -1,0 +1,77 @@
+// The base of the program's controls: bounds, visibility, colour and font, and the
+// parent that owns them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Graphics.h"
+
+class QWidget;
+class TWinControl;
+
+class TControl {
+ public:
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+  virtual ~TControl();
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetBounds(int left, int top, int width, int height);
+
+  bool Visible() const;
+  void SetVisible(bool visible);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  const TFont& Font() const { return font_; }
+  void SetFont(const TFont& font);
+
+  // Position among the parent's controls that take the focus with Tab.
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int order);
+
+  QWidget* Widget() const { return widget_; }
+
+ protected:
+  // Registers the control with its parent, which owns it from then on.
+  TControl(TWinControl* parent, QWidget* widget);
+  virtual void VisibilityChanged(bool /*visible*/) {}
+
+ private:
+  void ApplyLook();
+
+  QWidget* widget_;
+  TWinControl* parent_;
+  TColor color_ = clBlack;
+  TFont font_;
+  int tabOrder_ = -1;
+};
+
+// A window that holds controls: the form and the panel.
+class TWinControl {
+ public:
+  TWinControl() = default;
+  TWinControl(const TWinControl&) = delete;
+  TWinControl& operator=(const TWinControl&) = delete;
+  virtual ~TWinControl();
+
+  // The widget that the controls are placed in.
+  virtual QWidget* ContainerWidget() const = 0;
+  // The top-level window's widget, which takes the focus back from hidden controls.
+  virtual QWidget* WindowWidget() const = 0;
+
+ private:
+  friend class TControl;
+  void Adopt(TControl* control) { controls_.emplace_back(control); }
+  void UpdateTabOrder();
+
+  std::vector<std::unique_ptr<TControl>> controls_;
+};

@@ -1,0 +1,301 @@
+#include "Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "Application.h"
+#include "FormImpl.h"
+#include "QtLook.h"
+#include "Surface.h"
+#include "Unicode.h"
+
+namespace {
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TForm::Impl* impl) : impl_(impl) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    impl_->Resized();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    // Keys a focused control did not use travel up to here; they are not the form's.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this) return QWidget::keyPressEvent(event);
+    impl_->KeyPress(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override { impl_->MouseDown(event); }
+  // Qt turns the second press of a double click into this event.
+  void mouseDoubleClickEvent(QMouseEvent* event) override { impl_->MouseDown(event); }
+  void closeEvent(QCloseEvent* event) override {
+    event->accept();
+    impl_->Closed();
+  }
+
+ private:
+  TForm::Impl* impl_;
+};
+
+// The character a key press produces, if any. Tab moves the focus and Delete edits;
+// neither is a character, and neither is anything typed with Alt.
+bool CharacterOf(const QKeyEvent* event, char& key) {
+  const auto modifiers = event->modifiers();
+  if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
+      event->key() == Qt::Key_Delete) {
+    return false;
+  }
+  const QString text = event->text();
+  if (text.isEmpty()) {
+    // Some keyboard layouts give Ctrl with a letter no text; it is still a control character.
+    if ((modifiers & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+      key = static_cast<char>(event->key() - Qt::Key_A + 1);
+      return true;
+    }
+    return false;
+  }
+  key = FromQString(text.left(1))[0];
+  return true;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    case Qt::BackButton: return mbExtra1;
+    default: return mbExtra2;
+  }
+}
+
+TShiftState ShiftOf(const QMouseEvent* event) {
+  const auto m = event->modifiers();
+  return (m & Qt::ShiftModifier ? ssShift : 0) | (m & Qt::AltModifier ? ssAlt : 0) |
+         (m & Qt::ControlModifier ? ssCtrl : 0) |
+         (event->type() == QEvent::MouseButtonDblClick ? ssDouble : 0);
+}
+
+}  // namespace
+
+TForm::Impl::Impl(TForm* owner)
+    : form(owner), widget(new FormWidget(this)), surface(new TDeviceContext(owner)) {
+  container = QWidget::createWindowContainer(surface, widget);
+  container->setFocusPolicy(Qt::NoFocus);
+  container->lower();
+  widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+TForm::Impl::~Impl() { delete widget; }
+
+void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != widget && widget->isAncestorOf(focus)) {
+    QCoreApplication::sendEvent(focus, event);
+    return;
+  }
+  KeyPress(event);
+}
+
+void TForm::Impl::KeyPress(QKeyEvent* event) {
+  char key = 0;
+  if (!CharacterOf(event, key) || !form->OnKeyPress) return;
+  Application->Dispatch([&] { form->OnKeyPress(key); });
+}
+
+void TForm::Impl::MouseDown(QMouseEvent* event) {
+  if (!form->OnMouseDown) return;
+  const QPoint at = widget->mapFromGlobal(event->globalPosition().toPoint());
+  Application->Dispatch(
+      [&] { form->OnMouseDown(ButtonOf(event->button()), ShiftOf(event), at.x(), at.y()); });
+}
+
+void TForm::Impl::Paint() {
+  if (form->OnPaint) Application->Dispatch([&] { form->OnPaint(); });
+}
+
+void TForm::Impl::Resized() {
+  container->setGeometry(widget->rect());
+  if (form->OnResize) Application->Dispatch([&] { form->OnResize(); });
+}
+
+void TForm::Impl::Closed() {
+  if (Application->MainForm() == form) QCoreApplication::quit();
+}
+
+TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
+  canvas_.Handle = impl_->surface;
+  SetColor(clBlack);
+  ApplyWindowFlags();
+  impl_->widget->resize(width_, height_);
+}
+
+QWidget* TForm::WindowWidget() const { return impl_->widget; }
+
+TForm::~TForm() = default;
+
+void TForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) Application->Dispatch(OnCreate);
+}
+
+void TForm::DoDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (OnDestroy) Application->Dispatch(OnDestroy);
+}
+
+void TForm::Show() {
+  shown_ = true;
+  ShowInState();
+  impl_->widget->raise();
+  impl_->widget->activateWindow();
+  impl_->widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::Close() { impl_->widget->close(); }
+
+void TForm::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  impl_->widget->setWindowTitle(ToQString(caption));
+}
+
+int TForm::Left() const { return shown_ ? impl_->widget->frameGeometry().x() : left_; }
+int TForm::Top() const { return shown_ ? impl_->widget->frameGeometry().y() : top_; }
+int TForm::Width() const { return shown_ ? impl_->widget->frameGeometry().width() : width_; }
+int TForm::Height() const { return shown_ ? impl_->widget->frameGeometry().height() : height_; }
+int TForm::ClientWidth() const { return impl_->widget->width(); }
+int TForm::ClientHeight() const { return impl_->widget->height(); }
+
+void TForm::SetLeft(int left) {
+  left_ = left;
+  ApplyBounds();
+}
+void TForm::SetTop(int top) {
+  top_ = top;
+  ApplyBounds();
+}
+void TForm::SetWidth(int width) {
+  width_ = width;
+  ApplyBounds();
+}
+void TForm::SetHeight(int height) {
+  height_ = height;
+  ApplyBounds();
+}
+
+void TForm::SetClientWidth(int width) {
+  const QWidget* w = impl_->widget;
+  SetWidth(width + (shown_ ? w->frameGeometry().width() - w->width() : 0));
+}
+
+void TForm::SetClientHeight(int height) {
+  const QWidget* w = impl_->widget;
+  SetHeight(height + (shown_ ? w->frameGeometry().height() - w->height() : 0));
+}
+
+void TForm::ApplyBounds() {
+  QWidget* w = impl_->widget;
+  if (!shown_) {
+    w->resize(width_, height_);
+    return;
+  }
+  if (windowState_ != wsNormal) return;
+  const QSize frame = w->frameGeometry().size() - w->size();
+  w->move(left_, top_);
+  w->resize(std::max(1, width_ - frame.width()), std::max(1, height_ - frame.height()));
+}
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+  if (style == borderStyle_) return;
+  borderStyle_ = style;
+  ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  if ((style == fsStayOnTop) == stayOnTop_) return;
+  stayOnTop_ = style == fsStayOnTop;
+  ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window;
+  if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
+  if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
+  QWidget* w = impl_->widget;
+  if (w->windowFlags() == flags) return;
+  // Qt hides a window whose flags change; the window manager reads the new
+  // decorations when it is shown again.
+  const bool wasVisible = w->isVisible();
+  w->setWindowFlags(flags);
+  if (wasVisible) {
+    ShowInState();
+    w->activateWindow();
+  }
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  if (state == windowState_) return;
+  windowState_ = state;
+  if (shown_) ShowInState();
+}
+
+void TForm::ShowInState() {
+  QWidget* w = impl_->widget;
+  if (windowState_ == wsMaximized) {
+    // Without a window manager nobody else resizes the window, so cover the
+    // screen ourselves; with one, the full-screen state does the same.
+    if (borderStyle_ == bsNone) {
+      w->setGeometry(w->screen()->geometry());
+      w->showFullScreen();
+    } else {
+      w->setGeometry(w->screen()->availableGeometry());
+      w->showMaximized();
+    }
+    return;
+  }
+  if (w->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
+    w->showNormal();
+  } else {
+    w->show();
+  }
+  ApplyBounds();
+}
+
+void TForm::SetColor(TColor color) {
+  QPalette palette = impl_->widget->palette();
+  palette.setColor(QPalette::Window, ToQColor(color));
+  impl_->widget->setPalette(palette);
+  impl_->widget->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font) {
+  font_ = font;
+  impl_->widget->setFont(ToQFont(font));
+}
+
+void TForm::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  if (cursor == crNone) {
+    impl_->widget->setCursor(Qt::BlankCursor);
+    impl_->surface->setCursor(Qt::BlankCursor);
+  } else {
+    impl_->widget->unsetCursor();
+    impl_->surface->unsetCursor();
+  }
+}
+
+void TForm::SetAlphaBlend(bool on) {
+  alphaBlend_ = on;
+  impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
+}
+
+void TForm::SetAlphaBlendValue(std::uint8_t value) {
+  alphaBlendValue_ = value;
+  if (alphaBlend_) impl_->widget->setWindowOpacity(value / 255.0);
+}

@@ -1,0 +1,116 @@
+// The form: a top-level window whose client area is an OpenGL drawing surface,
+// with the program's controls above it.
+//
+// Bounds (Left, Top, Width, Height) are the window's outer bounds; ClientWidth and
+// ClientHeight its inner size. "Maximized" for a window without a border means
+// covering the whole screen it is on, panels and docks included. Properties set
+// before the form is shown take effect when it is shown.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Controls.h"
+#include "Graphics.h"
+
+class TDeviceContext;
+using HDC = TDeviceContext*;
+
+enum TBorderStyle { bsNone, bsSizeable };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TWindowState { wsNormal, wsMaximized };
+enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
+
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 8;
+
+struct TCanvas {
+  HDC Handle = nullptr;  // the drawing surface's device context
+};
+
+class TForm : public TWinControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  // Runs OnCreate (the start-up sequence) and OnDestroy (the shutdown sequence).
+  void DoCreate();
+  void DoDestroy();
+  void Show();
+  // Closes the window; closing the main form ends the message loop.
+  void Close();
+
+  void SetCaption(const std::string& caption);
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetWidth(int width);
+  void SetHeight(int height);
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
+  void SetFormStyle(TFormStyle style);
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState state);
+
+  void SetColor(TColor color);
+  void SetFont(const TFont& font);
+  const TFont& Font() const { return font_; }
+  void SetCursor(TCursor cursor);
+  TCursor Cursor() const { return cursor_; }
+
+  // Per-window opacity, 0 (transparent) to 255 (opaque); read back as set.
+  void SetAlphaBlend(bool on);
+  std::uint8_t AlphaBlendValue() const { return alphaBlendValue_; }
+  void SetAlphaBlendValue(std::uint8_t value);
+
+  // The window handle that the GL binding's calls take.
+  TForm* Handle() { return this; }
+  TCanvas* Canvas;
+
+  std::function<void()> OnCreate;
+  std::function<void()> OnDestroy;
+  std::function<void()> OnPaint;
+  std::function<void()> OnResize;
+  // Only keys that produce a character, and only while the form itself has the
+  // keyboard focus; Key is the windows-1251 character.
+  std::function<void(char& Key)> OnKeyPress;
+  // Presses on the form's own surface, in client coordinates.
+  std::function<void(TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown;
+
+  QWidget* ContainerWidget() const override { return WindowWidget(); }
+  QWidget* WindowWidget() const override;
+
+  class Impl;
+  Impl* Internals() const { return impl_.get(); }
+
+ private:
+  void ApplyWindowFlags();
+  void ShowInState();
+  void ApplyBounds();
+
+  std::unique_ptr<Impl> impl_;
+  TCanvas canvas_;
+  std::string caption_;
+  TFont font_;
+  TCursor cursor_ = crDefault;
+  TBorderStyle borderStyle_ = bsSizeable;
+  bool stayOnTop_ = false;
+  TWindowState windowState_ = wsNormal;
+  bool alphaBlend_ = false;
+  std::uint8_t alphaBlendValue_ = 255;
+  bool shown_ = false;
+  bool created_ = false;
+  bool destroyed_ = false;
+  // Outer bounds used while the window is not shown or not in the normal state.
+  int left_ = 0, top_ = 0, width_ = 320, height_ = 240;
+};

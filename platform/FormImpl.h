@@ -1,0 +1,29 @@
+// The form's Qt side, shared by the form and the GL binding.
+#pragma once
+
+#include <QWidget>
+
+#include "Form.h"
+
+class QKeyEvent;
+class QMouseEvent;
+
+class TForm::Impl {
+ public:
+  explicit Impl(TForm* form);
+  ~Impl();
+
+  // Routes a key that arrived on the drawing surface: to the focused control when
+  // one has the focus, otherwise to the form.
+  void KeyFromSurface(QKeyEvent* event);
+  void KeyPress(QKeyEvent* event);
+  void MouseDown(QMouseEvent* event);
+  void Paint();
+  void Resized();
+  void Closed();
+
+  TForm* form;
+  QWidget* widget;
+  TDeviceContext* surface;
+  QWidget* container;
+};

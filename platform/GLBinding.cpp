@@ -1,0 +1,93 @@
+#include "GLBinding.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <cstdio>
+#include <memory>
+
+#include "FormImpl.h"
+#include "Surface.h"
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+struct TRenderingContext {
+  QOpenGLContext context;
+};
+
+namespace {
+
+void SayWhy(const char* why) {
+  std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why);
+}
+
+Display* XDisplay() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+}  // namespace
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
+  if (!dc || !request) return 0;
+  const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+  if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) return 0;
+  Display* display = XDisplay();
+  if (!display) return 0;
+  dc->EnsureNative();
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, dc->winId(), &attributes)) return 0;
+  return static_cast<int>(XVisualIDFromVisual(attributes.visual));
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
+  return format != 0 && ChoosePixelFormat(dc, request) == format ? TRUE : FALSE;
+}
+
+HGLRC wglCreateContext(HDC dc) {
+  if (!dc) return nullptr;
+  auto rc = std::make_unique<TRenderingContext>();
+  rc->context.setFormat(dc->requestedFormat());
+  if (!rc->context.create()) {
+    SayWhy("the display offers no OpenGL context (is Mesa's libgl1-mesa-dri installed?)");
+    return nullptr;
+  }
+  return rc.release();
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC context) {
+  if (!context) {
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+    return TRUE;
+  }
+  if (!dc) return FALSE;
+  dc->EnsureNative();
+  return context->context.makeCurrent(dc) ? TRUE : FALSE;
+}
+
+BOOL wglDeleteContext(HGLRC context) {
+  if (!context) return FALSE;
+  delete context;
+  return TRUE;
+}
+
+BOOL SwapBuffers(HDC dc) {
+  QOpenGLContext* current = QOpenGLContext::currentContext();
+  if (!dc || !current || current->surface() != dc || !dc->isExposed()) return FALSE;
+  current->swapBuffers(dc);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+  if (!window) return FALSE;
+  window->Internals()->surface->Invalidate();
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  if (!window || !rect) return FALSE;
+  const QWidget* w = window->Internals()->widget;
+  const qreal ratio = w->devicePixelRatioF();
+  *rect = {0, 0, static_cast<int>(w->width() * ratio), static_cast<int>(w->height() * ratio)};
+  return TRUE;
+}

@@ -1,0 +1,45 @@
+#include "Label.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "Application.h"
+#include "Unicode.h"
+
+namespace {
+
+class LabelWidget : public QLabel {
+ public:
+  LabelWidget(QWidget* parent, TLabel* label) : QLabel(parent), label_(label) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+  // A click is a press and a release over the label.
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        label_->OnClick) {
+      Application->Dispatch(label_->OnClick);
+    }
+  }
+
+ private:
+  TLabel* label_;
+};
+
+}  // namespace
+
+TLabel::TLabel(TWinControl* parent)
+    : TControl(parent, new LabelWidget(parent->ContainerWidget(), this)) {}
+
+void TLabel::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  static_cast<QLabel*>(Widget())->setText(ToQString(caption));
+}
+
+void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(Widget())->setWordWrap(wrap); }

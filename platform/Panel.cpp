@@ -1,0 +1,43 @@
+#include "Panel.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Unicode.h"
+
+namespace {
+
+class PanelWidget : public QFrame {
+ public:
+  explicit PanelWidget(QWidget* parent) : QFrame(parent) {
+    // Native, so that it stays above the form's OpenGL surface.
+    setAttribute(Qt::WA_NativeWindow);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    // The form hides the pointer over itself; over the panel it shows.
+    setCursor(Qt::ArrowCursor);
+  }
+  QString caption;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, caption);
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+}  // namespace
+
+TPanel::TPanel(TWinControl* parent)
+    : TControl(parent, new PanelWidget(parent->ContainerWidget())),
+      window_(parent->WindowWidget()) {}
+
+void TPanel::SetCaption(const std::string& caption) {
+  auto* panel = static_cast<PanelWidget*>(Widget());
+  panel->caption = ToQString(caption);
+  panel->update();
+}

@@ -1,0 +1,28 @@
+#include "QtLook.h"
+
+#include <QPalette>
+#include <QToolTip>
+
+#include "Unicode.h"
+
+QColor ToQColor(TColor color) {
+  if (color == clInfoBk) return QToolTip::palette().color(QPalette::ToolTipBase);
+  if (color == clWindowText) return Qt::black;
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+QFont ToQFont(const TFont& font) {
+  QFont f(ToQString(font.Name));
+  // A negative height is the character height in pixels; a positive one includes
+  // the internal leading, which is close enough to the point size here.
+  if (font.Height < 0) {
+    f.setPixelSize(-font.Height);
+  } else if (font.Height > 0) {
+    f.setPixelSize(font.Height);
+  }
+  f.setBold(font.Bold);
+  if (font.Pitch == TFontPitch::Fixed) f.setFixedPitch(true);
+  // Let fontconfig pick a metric-compatible face for names it does not have.
+  f.setStyleHint(font.Pitch == TFontPitch::Fixed ? QFont::TypeWriter : QFont::SansSerif);
+  return f;
+}

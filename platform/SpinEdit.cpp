@@ -1,0 +1,129 @@
+#include "SpinEdit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QValidator>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+#include "Application.h"
+#include "Unicode.h"
+
+namespace {
+
+constexpr int kButtonWidth = 15;
+
+// Lets through what may be typed: signs and digits, and no more characters than
+// the limit (text the program sets is not limited).
+class TypedText : public QValidator {
+ public:
+  TypedText(QLineEdit* edit, const TSpinEdit* spin) : QValidator(edit), edit_(edit), spin_(spin) {}
+
+  State validate(QString& input, int&) const override {
+    for (const QChar c : input) {
+      if (!c.isDigit() && c != u'-' && c != u'+') return Invalid;
+    }
+    const int limit = spin_->MaxLength();
+    if (limit > 0 && input.size() > limit && input.size() > edit_->text().size()) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  QLineEdit* edit_;
+  const TSpinEdit* spin_;
+};
+
+class SpinField : public QLineEdit {
+ public:
+  SpinField(QWidget* parent, TSpinEdit* spin) : QLineEdit(parent), spin_(spin) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Up) return Application->Dispatch([this] { spin_->UpClick(); });
+    if (event->key() == Qt::Key_Down) return Application->Dispatch([this] { spin_->DownClick(); });
+    QLineEdit::keyPressEvent(event);
+  }
+
+ private:
+  TSpinEdit* spin_;
+};
+
+class SpinWidget : public QWidget {
+ public:
+  SpinWidget(QWidget* parent, TSpinEdit* spin)
+      : QWidget(parent), edit(new SpinField(this, spin)), up(new QToolButton(this)),
+        down(new QToolButton(this)) {
+    edit->setFrame(true);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setFocusProxy(edit);
+    for (QToolButton* b : {up, down}) {
+      b->setAutoRepeat(true);
+      b->setFocusPolicy(Qt::NoFocus);
+    }
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+  }
+
+  QLineEdit* edit;
+  QToolButton* up;
+  QToolButton* down;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int half = height() / 2;
+    edit->setGeometry(0, 0, width() - kButtonWidth, height());
+    up->setGeometry(width() - kButtonWidth, 0, kButtonWidth, half);
+    down->setGeometry(width() - kButtonWidth, half, kButtonWidth, height() - half);
+  }
+};
+
+}  // namespace
+
+TSpinEdit::TSpinEdit(TWinControl* parent)
+    : TControl(parent, new SpinWidget(parent->ContainerWidget(), this)) {
+  auto* widget = static_cast<SpinWidget*>(Widget());
+  edit_ = widget->edit;
+  edit_->setValidator(new TypedText(edit_, this));
+  QObject::connect(edit_, &QLineEdit::textChanged, [this] {
+    if (OnChange) Application->Dispatch(OnChange);
+  });
+  QObject::connect(widget->up, &QToolButton::clicked,
+                   [this] { Application->Dispatch([this] { UpClick(); }); });
+  QObject::connect(widget->down, &QToolButton::clicked,
+                   [this] { Application->Dispatch([this] { DownClick(); }); });
+}
+
+int TSpinEdit::Value() const {
+  const std::string text = Text();
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first == last || *first == '-') return minValue_;
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return minValue_;
+  return value;
+}
+
+int TSpinEdit::CheckValue(int value) const {
+  if (maxValue_ == minValue_) return value;
+  return value < minValue_ ? minValue_ : value > maxValue_ ? maxValue_ : value;
+}
+
+void TSpinEdit::Step(int delta) {
+  const long long next = static_cast<long long>(Value()) + delta;
+  SetValue(static_cast<int>(std::clamp<long long>(next, INT_MIN, INT_MAX)));
+}
+
+void TSpinEdit::SetValue(int value) { SetText(std::to_string(CheckValue(value))); }
+
+std::string TSpinEdit::Text() const { return FromQString(edit_->text()); }
+
+void TSpinEdit::SetText(const std::string& text) {
+  const QString qtext = ToQString(text);
+  if (edit_->text() != qtext) edit_->setText(qtext);
+}

@@ -1,0 +1,70 @@
+#include "Surface.h"
+
+#include <QCoreApplication>
+#include <QExposeEvent>
+#include <QKeyEvent>
+#include <QSurfaceFormat>
+
+#include "FormImpl.h"
+
+namespace {
+
+const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+QSurfaceFormat SurfaceFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);  // fixed-function calls
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setAlphaBufferSize(0);
+  format.setDepthBufferSize(0);
+  format.setStencilBufferSize(0);
+  // The render timer paces the frames; waiting for a vertical blank would only
+  // stall the one thread that also handles input.
+  format.setSwapInterval(0);
+  return format;
+}
+
+}  // namespace
+
+TDeviceContext::TDeviceContext(TForm* form) : form_(form) {
+  setSurfaceType(QSurface::OpenGLSurface);
+  setFormat(SurfaceFormat());
+}
+
+void TDeviceContext::Invalidate() {
+  if (paintPending_) return;
+  paintPending_ = true;
+  QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
+}
+
+void TDeviceContext::EnsureNative() {
+  form_->Internals()->widget->winId();
+  create();
+}
+
+bool TDeviceContext::event(QEvent* event) {
+  if (event->type() == kPaintRequest) {
+    paintPending_ = false;
+    if (isExposed()) Paint();
+    return true;
+  }
+  // Double clicks also arrive as a second press, which is the one that counts.
+  if (event->type() == QEvent::MouseButtonDblClick) return true;
+  return QWindow::event(event);
+}
+
+void TDeviceContext::exposeEvent(QExposeEvent*) {
+  if (isExposed()) Paint();
+}
+
+void TDeviceContext::Paint() { form_->Internals()->Paint(); }
+
+void TDeviceContext::mousePressEvent(QMouseEvent* event) { form_->Internals()->MouseDown(event); }
+
+// Without a window manager the keyboard focus follows the pointer into this
+// window, so keys land here rather than on the form.
+void TDeviceContext::keyPressEvent(QKeyEvent* event) { form_->Internals()->KeyFromSurface(event); }

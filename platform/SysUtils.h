@@ -1,0 +1,48 @@
+// Exceptions, the run-time library's way of reporting failures.
+//
+// Messages are windows-1251 text. An exception that leaves an event handler reaches
+// the application's standard error report (Application.h).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// The standard input/output error: ErrorCode is the run-time library's I/O result.
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int code);
+  int ErrorCode;
+};
+
+// A stream that could not be opened ("Cannot open file %s").
+class EFOpenError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A picture file that is not a valid bitmap.
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// I/O result codes the program's files can produce.
+namespace io_result {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kNotOpenForOutput = 105;
+
+// The I/O result for an errno value.
+int FromErrno(int error);
+}  // namespace io_result

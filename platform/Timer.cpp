@@ -1,0 +1,31 @@
+#include "Timer.h"
+
+#include <QTimer>
+
+#include "Application.h"
+
+TTimer::TTimer() : timer_(std::make_unique<QTimer>()) {
+  timer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    if (OnTimer) Application->Dispatch(OnTimer);
+  });
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Update();
+}
+
+void TTimer::SetInterval(unsigned interval) {
+  if (interval == interval_) return;
+  interval_ = interval;
+  Update();
+}
+
+void TTimer::Update() {
+  timer_->stop();
+  if (enabled_ && interval_ > 0) timer_->start(static_cast<int>(interval_));
+}

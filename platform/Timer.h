@@ -1,0 +1,32 @@
+// A timer that calls OnTimer every Interval milliseconds while it is enabled.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TForm;
+
+class TTimer {
+ public:
+  TTimer();
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+  ~TTimer();
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  unsigned Interval() const { return interval_; }
+  // Setting the interval it already has changes nothing; a new interval starts
+  // a full period from now.
+  void SetInterval(unsigned interval);
+
+  std::function<void()> OnTimer;
+
+ private:
+  void Update();
+
+  std::unique_ptr<QTimer> timer_;
+  bool enabled_ = true;
+  unsigned interval_ = 1000;
+};

@@ -1,0 +1,148 @@
+#include "TestSupport.h"
+
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Application.h"
+#include "Form1.h"
+#include "Unicode.h"
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "skyturn-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+namespace {
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+void WriteBmp24(const std::string& name, int width, int height,
+                const std::function<TColor(int, int)>& colour, bool topDown) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  std::string bmp = "BM";
+  Put(bmp, 54 + rowBytes * height, 4);
+  Put(bmp, 0, 4);
+  Put(bmp, 54, 4);
+  Put(bmp, 40, 4);
+  Put(bmp, width, 4);
+  Put(bmp, topDown ? -height : height, 4);
+  Put(bmp, 1, 2);
+  Put(bmp, 24, 2);
+  Put(bmp, 0, 4);
+  Put(bmp, rowBytes * height, 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, 0, 4);
+  Put(bmp, 0, 4);
+  for (int row = 0; row < height; ++row) {
+    const int y = topDown ? row : height - 1 - row;
+    for (int x = 0; x < width; ++x) {
+      const TColor c = colour(x, y);
+      bmp.push_back(static_cast<char>((c >> 16) & 0xFF));  // blue
+      bmp.push_back(static_cast<char>((c >> 8) & 0xFF));   // green
+      bmp.push_back(static_cast<char>(c & 0xFF));          // red
+    }
+    bmp.append(rowBytes - width * 3, '\0');
+  }
+  WriteFile(name, bmp);
+}
+
+std::vector<std::string> LogMessages(const std::string& logName) {
+  const std::string bytes = ReadFile(logName);
+  std::vector<std::string> messages;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(start, end - start);
+    const std::size_t mark = line.find(" : ");
+    const std::string message = mark == std::string::npos ? line : line.substr(mark + 3);
+    messages.push_back(ToQString(message).toStdString());
+    start = end + 2;
+  }
+  return messages;
+}
+
+std::string Cp1251(const std::string& utf8) { return FromQString(QString::fromStdString(utf8)); }
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void RunEventsFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+FormHarness::FormHarness(const std::string& dir) {
+  Application->SetExeName(dir + "/skyturn");
+  Application->SetReporter([this](const std::string&, const std::string& text) {
+    reports.push_back(ToQString(text).toStdString());
+  });
+}
+
+FormHarness::~FormHarness() {
+  Destroy();
+  Application->SetReporter(nullptr);
+}
+
+TForm1& FormHarness::Create() {
+  form = new TForm1();
+  form->DoCreate();
+  return *form;
+}
+
+TForm1& FormHarness::Start() {
+  Create();
+  form->Show();
+  WaitUntil([this] { return form->WindowWidget()->isVisible(); });
+  RunEventsFor(50);
+  return *form;
+}
+
+void FormHarness::Destroy() {
+  if (!form) return;
+  form->DoDestroy();
+  delete form;
+  form = nullptr;
+}

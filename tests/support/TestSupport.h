@@ -1,0 +1,62 @@
+// Shared pieces of the tests: temporary program directories, files, BMP
+// fixtures, waiting on the event loop, and the main window in a harness.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+
+class TForm1;
+
+// A fresh directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& name, const std::string& bytes);
+std::string ReadFile(const std::string& name);
+
+// Writes an uncompressed 24-bit BMP; colour(x, y) is red in the lowest byte and
+// y counts from the top.
+void WriteBmp24(const std::string& name, int width, int height,
+                const std::function<TColor(int x, int y)>& colour, bool topDown = false);
+
+// The log's lines, without the time stamps ("h:m:s:ms : "), as UTF-8.
+std::vector<std::string> LogMessages(const std::string& logName);
+// The windows-1251 bytes of a UTF-8 text.
+std::string Cp1251(const std::string& utf8);
+
+// Handles events until the condition holds or the time is up; says whether it held.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+void RunEventsFor(int ms);
+
+// The main window run from a program directory, with its error reports caught.
+class FormHarness {
+ public:
+  // Makes the program believe it lives in `dir`.
+  explicit FormHarness(const std::string& dir);
+  ~FormHarness();
+
+  // Creates the window and runs its start-up.
+  TForm1& Create();
+  // Creates, runs start-up and shows it, and waits until it is on the screen.
+  TForm1& Start();
+  // Runs the shutdown and destroys the window.
+  void Destroy();
+
+  TForm1* form = nullptr;
+  std::vector<std::string> reports;  // texts of the error reports, as UTF-8
+};
