@@ -21,6 +21,10 @@ class CheckBoxWidget : public QCheckBox {
     initStyleOption(&option);
     const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
     option.rect = QRect(width() - side - 1, (height() - side) / 2, side, side);
+    // The box itself stays a white box with a dark mark, whatever the control's colours.
+    option.palette.setColor(QPalette::Base, Qt::white);
+    option.palette.setColor(QPalette::Window, Qt::white);
+    option.palette.setColor(QPalette::Text, Qt::black);
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     const QRect textArea(0, 0, width() - side - 4, height());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,

@@ -11,7 +11,24 @@ QColor ToQColor(TColor color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+namespace {
+
+// "MS Sans Serif" has Arial's proportions; fontconfig knows metric-compatible
+// faces for Arial, not for it, and would fall back to a much wider face.
+void AddSubstitutions() {
+  static const bool added = [] {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                QStringLiteral("Liberation Sans")});
+    return true;
+  }();
+  (void)added;
+}
+
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
+  AddSubstitutions();
   QFont f(ToQString(font.Name));
   // A negative height is the character height in pixels; a positive one includes
   // the internal leading, which is close enough to the point size here.
