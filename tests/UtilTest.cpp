@@ -1,0 +1,175 @@
+// The text and number helpers: 8-bit counts and positions, the program's
+// directory, number texts, truth-value texts and the clamps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "Util/Util.h"
+
+namespace {
+
+struct CharCase {
+  std::string s;
+  char ch;
+  std::uint8_t count;
+  std::uint8_t n;
+  std::uint8_t position;  // of the n-th ch
+};
+
+TEST(CharCountAndPosNth, CountAndFindTheNthOccurrence) {
+  const CharCase cases[] = {
+      {"", '\\', 0, 1, 0},
+      {"abc", '\\', 0, 1, 0},
+      {"a\\b\\c", '\\', 2, 1, 2},
+      {"a\\b\\c", '\\', 2, 2, 4},
+      {"a\\b\\c", '\\', 2, 0, 0},  // n = 0 is 0 although s holds ch
+      {"a\\b\\c", '\\', 2, 3, 0},  // more than there are
+      {"\\", '\\', 1, 1, 1},
+      {"xxx", 'x', 3, 3, 3},
+      {"\xE0\xE0\xFF", '\xFF', 1, 1, 3},  // bytes above 127 are characters too
+  };
+  for (const CharCase& c : cases) {
+    SCOPED_TRACE("\"" + c.s + "\" n=" + std::to_string(c.n));
+    EXPECT_EQ(CharCount(c.s, c.ch), c.count);
+    EXPECT_EQ(CharPosNth(c.s, c.ch, c.n), c.position);
+  }
+}
+
+TEST(CharCountAndPosNth, ScanOnlyTheLengthModulo256) {
+  const std::string all256(256, 'x');  // length 0 as a byte
+  EXPECT_EQ(CharCount(all256, 'x'), 0);
+  EXPECT_EQ(CharPosNth(all256, 'x', 1), 0);
+
+  const std::string all255(255, 'x');
+  EXPECT_EQ(CharCount(all255, 'x'), 255);
+  EXPECT_EQ(CharPosNth(all255, 'x', 255), 255);
+
+  // 260 characters scan as 4: of the separators at 3 and 200 only the first counts.
+  std::string s(260, 'a');
+  s[2] = '\\';
+  s[199] = '\\';
+  EXPECT_EQ(CharCount(s, '\\'), 1);
+  EXPECT_EQ(CharPosNth(s, '\\', 1), 3);
+  EXPECT_EQ(CharPosNth(s, '\\', 2), 0);
+}
+
+TEST(ProgramDir, IsThePathUpToItsLastSeparator) {
+  const std::string paths[] = {
+      "skyturn",
+      "",
+      "/",
+      "/usr/local/bin/skyturn",
+      "./skyturn",
+      "dir/",
+      "C:\\Games\\Sky\\skyturn.exe",
+      std::string(250, 'a') + "/b",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    for (const char separator : {'/', '\\'}) {
+      // The 8-bit helpers' algorithm, which short paths must agree with.
+      const std::uint8_t n = CharCount(path, separator);
+      const std::string expected = path.substr(0, CharPosNth(path, separator, n));
+      EXPECT_EQ(ProgramDir(path, separator), expected);
+    }
+  }
+  EXPECT_EQ(ProgramDir("skyturn", '/'), "");
+  EXPECT_EQ(ProgramDir("/usr/local/bin/skyturn", '/'), "/usr/local/bin/");
+}
+
+TEST(ProgramDir, HandlesPathsLongerThan255Characters) {
+  const std::string dir = "/tmp/" + std::string(150, 'd') + "/" + std::string(150, 'e') + "/";
+  ASSERT_GT(dir.size(), 300u);
+  EXPECT_EQ(ProgramDir(dir + "skyturn", '/'), dir);
+  // 256 separators would count as none for the 8-bit helpers.
+  std::string slashes;
+  for (int i = 0; i < 256; ++i) slashes += "/a";
+  EXPECT_EQ(ProgramDir(slashes, '/'), slashes.substr(0, slashes.size() - 1));
+}
+
+TEST(NumStr, IsTheBareWholeNumber) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {{512, "512"}, {0, "0"}, {4294967295.0, "4294967295"}, {1024, "1024"}, {-7, "-7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NumStr(c.x), c.text);
+  }
+}
+
+TEST(NumStrFmt, RoundsHalfAwayFromZeroAndPadsToTheWidth) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {1.17379, "1.174"},
+      {0, "0.000"},
+      {-0.5, "-0.500"},
+      {3, "3.000"},
+      {12.5, "12.500"},
+      {0.0625, "0.063"},
+      {-0.0625, "-0.063"},
+      {0.1, "0.100"},
+      {0.9995, "1.000"},
+      {2.348, "2.348"},
+      {0.0005, "0.001"},
+      {99.9996, "100.000"},
+      {0.83 * std::sqrt(8.0), "2.348"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NumStrFmt(5, 3, c.x), c.text);
+  }
+  EXPECT_EQ(NumStrFmt(8, 3, 1.5), "   1.500");  // padded on the left
+  EXPECT_EQ(NumStrFmt(5, 3, -1), "-1.000");     // never cut
+  EXPECT_EQ(NumStrFmt(0, 0, 2.5), "3");
+}
+
+TEST(BoolStr, DialectIsComparedIgnoringCase) {
+  const struct {
+    const char* dialect;
+    const char* whenTrue;
+    const char* whenFalse;
+  } cases[] = {
+      {"ACCESS", "-1", "0"},       {"access", "-1", "0"},        {"AcCeSs", "-1", "0"},
+      {"LOGICAL", "1", "0"},       {"logical", "1", "0"},        {"", "true", "false"},
+      {"pascal", "true", "false"}, {"ACCESS ", "true", "false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialect);
+    EXPECT_EQ(BoolStr(true, c.dialect), c.whenTrue);
+    EXPECT_EQ(BoolStr(false, c.dialect), c.whenFalse);
+  }
+}
+
+TEST(Clamps, CompareAsTheirTypes) {
+  EXPECT_EQ(IfInt(true, 7, -7), 7);
+  EXPECT_EQ(IfInt(false, 7, -7), -7);
+
+  EXPECT_EQ(MaxByte(252, 1), 252);  // unsigned: 252 is not -4
+  EXPECT_EQ(MaxByte(0, 1), 1);
+  EXPECT_EQ(MaxByte(255, 254), 255);
+
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(MaxInt32(-4, 1), 1);  // signed
+  EXPECT_EQ(MaxInt32(kLow, kHigh), kHigh);
+  EXPECT_EQ(MaxInt32(kHigh, kLow), kHigh);
+  EXPECT_EQ(MinInt32(252, 40), 40);
+  EXPECT_EQ(MinInt32(-4, 40), -4);
+  EXPECT_EQ(MinInt32(kLow, kHigh), kLow);
+}
+
+TEST(Clamps, MaxFloatGivesTheSecondOfAnUnorderedPair) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(MaxFloat(1.5, 2.5), 2.5);
+  EXPECT_EQ(MaxFloat(2.5, 1.5), 2.5);
+  EXPECT_EQ(MaxFloat(nan, 1.0), 1.0);
+  EXPECT_TRUE(std::isnan(MaxFloat(1.0, nan)));
+}
+
+}  // namespace
