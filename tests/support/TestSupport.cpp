@@ -1,11 +1,17 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +86,40 @@ void WriteBmp24(const std::string& name, int width, int height,
   WriteFile(name, bmp);
 }
 
+TinyTmpfs::TinyTmpfs(const std::string& dir, int kilobytes) : dir_(dir) {
+  if (geteuid() != 0) {
+    error = "mounting a tmpfs needs root";
+    return;
+  }
+  // Private propagation, so that the mount is seen by nobody outside.
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    error = std::string("no mount namespace of our own: ") + std::strerror(errno);
+    return;
+  }
+  const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    error = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+  }
+}
+
+TinyTmpfs::~TinyTmpfs() {
+  if (mounted()) umount2(dir_.c_str(), MNT_DETACH);
+}
+
+void TinyTmpfs::Fill(const std::string& name) {
+  const int fd =
+      ::open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create the filler");
+  const std::string block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  // Whatever is left is less than a block.
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
 std::vector<std::string> LogMessages(const std::string& logName) {
   const std::string bytes = ReadFile(logName);
   std::vector<std::string> messages;
@@ -96,7 +136,9 @@ std::vector<std::string> LogMessages(const std::string& logName) {
   return messages;
 }
 
-std::string Cp1251(const std::string& utf8) { return FromQString(QString::fromStdString(utf8)); }
+std::string Cp1251(const std::string& utf8) {
+  return FromQString(QString::fromStdString(utf8));
+}
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer clock;

@@ -39,6 +39,26 @@ std::vector<std::string> LogMessages(const std::string& logName);
 // The windows-1251 bytes of a UTF-8 text.
 std::string Cp1251(const std::string& utf8);
 
+// A small tmpfs mounted on a directory for the life of the object, in a mount
+// namespace of the calling thread's own, so it never outlives the test program.
+// Needs root; `error` says why it could not be had.
+class TinyTmpfs {
+ public:
+  TinyTmpfs(const std::string& dir, int kilobytes);
+  ~TinyTmpfs();
+  TinyTmpfs(const TinyTmpfs&) = delete;
+  TinyTmpfs& operator=(const TinyTmpfs&) = delete;
+
+  bool mounted() const { return error.empty(); }
+  // Takes up all the space that is left with a file named `name` in the directory.
+  void Fill(const std::string& name = "filler");
+
+  std::string error;
+
+ private:
+  std::string dir_;
+};
+
 // Handles events until the condition holds or the time is up; says whether it held.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 void RunEventsFor(int ms);

@@ -1,0 +1,244 @@
+// Files of fixed-size records: reading as far as a file goes, and a rewrite that
+// leaves either the old records or all the new ones, whatever fails part-way.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Files.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Record {
+  std::array<char, 16> bytes;
+};
+
+Record MakeRecord(char first) {
+  Record r{};
+  for (std::size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<char>(first + i);
+  return r;
+}
+
+std::string BytesOf(const Record& r) {
+  return std::string(r.bytes.data(), r.bytes.size());
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The text of the EInOutError that `operation` raises, or "" when it raises none.
+std::string ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const EInOutError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The old content is written, then `save` must fail part-way and leave nothing
+// of its own behind.
+void ExpectFailedSaveKeepsOldFile(const std::string& dir, const std::string& name,
+                                  const std::string& oldBytes,
+                                  const std::function<void(TFileOf<Record>&)>& save,
+                                  const std::string& error) {
+  const auto before = NamesIn(dir);
+  {
+    TFileOf<Record> file(name);
+    EXPECT_EQ(ErrorOf([&] { save(file); }), error);
+    EXPECT_EQ(NamesIn(dir), before) << "a temporary file is left after the failure";
+  }
+  EXPECT_EQ(NamesIn(dir), before);
+  EXPECT_EQ(ReadFile(name), oldBytes);
+}
+
+class RecordFile : public testing::Test {
+ protected:
+  void WriteRecords(std::initializer_list<Record> records) {
+    TFileOf<Record> file(name);
+    file.Rewrite();
+    for (const Record& r : records) file.Write(r);
+    file.Close();
+  }
+
+  TempDir dir;
+  const std::string name = dir / "kvw206.kvw";
+};
+
+TEST_F(RecordFile, WrittenRecordsReadBackInOrder) {
+  const Record a = MakeRecord('a'), b = MakeRecord('A');
+  WriteRecords({a, b});
+  EXPECT_EQ(ReadFile(name), BytesOf(a) + BytesOf(b));
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"kvw206.kvw"});
+
+  TFileOf<Record> file(name);
+  file.Reset();
+  Record r{};
+  file.Read(r);
+  EXPECT_EQ(BytesOf(r), BytesOf(a));
+  file.Read(r);
+  EXPECT_EQ(BytesOf(r), BytesOf(b));
+  EXPECT_EQ(ErrorOf([&] { file.Read(r); }), "Read beyond end of file");
+  file.Close();
+}
+
+TEST_F(RecordFile, RewriteReplacesLongerContent) {
+  WriteRecords({MakeRecord('a'), MakeRecord('b'), MakeRecord('c')});
+  WriteRecords({MakeRecord('x')});
+  EXPECT_EQ(ReadFile(name), BytesOf(MakeRecord('x')));
+}
+
+TEST_F(RecordFile, ShortFileIsReadAsFarAsItGoes) {
+  const std::string full = BytesOf(MakeRecord('a'));
+  for (const std::size_t size : {0u, 1u, 5u, 15u}) {
+    SCOPED_TRACE(size);
+    WriteFile(name, full.substr(0, size));
+    TFileOf<Record> file(name);
+    file.Reset();
+    Record r;
+    r.bytes.fill('\0');
+    try {
+      file.Read(r);
+      ADD_FAILURE() << "a short record was read whole";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, io_result::kReadBeyondEnd);
+      EXPECT_STREQ(e.what(), "Read beyond end of file");
+    }
+    EXPECT_EQ(BytesOf(r), full.substr(0, size) + std::string(r.bytes.size() - size, '\0'));
+    file.Close();
+  }
+}
+
+TEST_F(RecordFile, ResetOfAMissingFileRaises) {
+  TFileOf<Record> file(name);
+  EXPECT_EQ(ErrorOf([&] { file.Reset(); }), "File not found");
+  TFileOf<Record> inMissingDir(dir / "no/such/dir/kvw206.kvw");
+  EXPECT_NE(ErrorOf([&] { inMissingDir.Reset(); }), "");
+}
+
+// A write that stops part-way: the process may not make files larger than 8 bytes.
+TEST_F(RecordFile, FailedWriteKeepsTheOldFile) {
+  WriteRecords({MakeRecord('a')});
+  const std::string old = ReadFile(name);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ExpectFailedSaveKeepsOldFile(
+      dir.path(), name, old,
+      [](TFileOf<Record>& file) {
+        file.Rewrite();
+        file.Write(MakeRecord('z'));
+        file.Close();
+      },
+      "I/O error " + std::to_string(EFBIG));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+}
+
+// The last step, putting the new file in place, fails: a directory holds the name.
+TEST_F(RecordFile, FailedCloseLeavesNothingBehind) {
+  ASSERT_TRUE(std::filesystem::create_directory(name));
+  WriteFile(name + "/inside", "kept");
+  const auto before = NamesIn(dir.path());
+  {
+    TFileOf<Record> file(name);
+    file.Rewrite();
+    file.Write(MakeRecord('z'));
+    EXPECT_EQ(ErrorOf([&] { file.Close(); }), "File access denied");
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+  EXPECT_EQ(ReadFile(name + "/inside"), "kept");
+}
+
+TEST_F(RecordFile, FullDiskKeepsTheOldFile) {
+  TinyTmpfs disk(dir.path(), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
+  WriteRecords({MakeRecord('a'), MakeRecord('b')});
+  const std::string old = ReadFile(name);
+  disk.Fill();
+  ExpectFailedSaveKeepsOldFile(
+      dir.path(), name, old,
+      [](TFileOf<Record>& file) {
+        file.Rewrite();
+        file.Write(MakeRecord('z'));
+        file.Close();
+      },
+      "Disk full");
+}
+
+// Runs `body` in a child process as the unprivileged user and returns what it
+// returned; nullopt when the user cannot be taken on.
+std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  if (geteuid() != 0 && geteuid() != kNobody) return std::nullopt;
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string result = "cannot become nobody";
+    if (geteuid() == kNobody ||
+        (setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0 && setuid(kNobody) == 0)) {
+      result = body();
+    }
+    const ssize_t ignored = write(channel[1], result.data(), result.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return result;
+}
+
+TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
+  WriteRecords({MakeRecord('a')});
+  const std::string old = ReadFile(name);
+  // Nobody may write in the directory, so only the file's own protection stops it.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  const auto outcome = AsNobody([&] {
+    TFileOf<Record> forReading(name);
+    const std::string reset = ErrorOf([&] { forReading.Reset(); });
+    TFileOf<Record> file(name);
+    const std::string rewrite = ErrorOf([&] {
+      file.Rewrite();
+      file.Write(MakeRecord('z'));
+      file.Close();
+    });
+    return reset + "|" + rewrite;
+  });
+  if (!outcome) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(*outcome, "File access denied|File access denied");
+  EXPECT_EQ(ReadFile(name), old);
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"kvw206.kvw"});
+}
+
+}  // namespace
