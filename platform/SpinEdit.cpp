@@ -15,29 +15,17 @@ namespace {
 
 constexpr int kButtonWidth = 15;
 
-// Lets through what may be typed: signs and digits, and no more characters than
-// the limit (text the program sets is not limited).
-class TypedText : public QValidator {
- public:
-  TypedText(QLineEdit* edit, const TSpinEdit* spin) : QValidator(edit), edit_(edit), spin_(spin) {}
-
-  State validate(QString& input, int&) const override {
-    for (const QChar c : input) {
-      if (!c.isDigit() && c != u'-' && c != u'+') return Invalid;
-    }
-    const int limit = spin_->MaxLength();
-    if (limit > 0 && input.size() > limit && input.size() > edit_->text().size()) return Invalid;
-    return Acceptable;
-  }
-
- private:
-  QLineEdit* edit_;
-  const TSpinEdit* spin_;
-};
-
 class SpinField : public QLineEdit {
  public:
-  SpinField(QWidget* parent, TSpinEdit* spin) : QLineEdit(parent), spin_(spin) {}
+  SpinField(QWidget* parent, TSpinEdit* spin) : QLineEdit(parent), spin_(spin) {
+    // Connected before the change event, so that it is up to date when that runs.
+    connect(this, &QLineEdit::textChanged, [this](const QString& text) { shown = text; });
+  }
+
+  // The text before the edit that the validator is looking at: Qt shows the
+  // validator only the new text, and text() already returns it.
+  QString shown;
+  bool settingText = false;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -48,6 +36,29 @@ class SpinField : public QLineEdit {
 
  private:
   TSpinEdit* spin_;
+};
+
+// Lets through what may be typed: signs and digits, and no more characters than
+// the limit (text the program sets is not limited, and a longer text may shrink).
+class TypedText : public QValidator {
+ public:
+  TypedText(SpinField* edit, const TSpinEdit* spin) : QValidator(edit), edit_(edit), spin_(spin) {}
+
+  State validate(QString& input, int&) const override {
+    // Qt reverts a typed change only while the text before it was acceptable, so
+    // the program's own text must always be.
+    if (edit_->settingText) return Acceptable;
+    for (const QChar c : input) {
+      if (!c.isDigit() && c != u'-' && c != u'+') return Invalid;
+    }
+    const int limit = spin_->MaxLength();
+    if (limit > 0 && input.size() > limit && input.size() > edit_->shown.size()) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  const SpinField* edit_;
+  const TSpinEdit* spin_;
 };
 
 class SpinWidget : public QWidget {
@@ -66,7 +77,7 @@ class SpinWidget : public QWidget {
     down->setArrowType(Qt::DownArrow);
   }
 
-  QLineEdit* edit;
+  SpinField* edit;
   QToolButton* up;
   QToolButton* down;
 
@@ -85,7 +96,7 @@ TSpinEdit::TSpinEdit(TWinControl* parent)
     : TControl(parent, new SpinWidget(parent->ContainerWidget(), this)) {
   auto* widget = static_cast<SpinWidget*>(Widget());
   edit_ = widget->edit;
-  edit_->setValidator(new TypedText(edit_, this));
+  edit_->setValidator(new TypedText(widget->edit, this));
   QObject::connect(edit_, &QLineEdit::textChanged, [this] {
     if (OnChange) Application->Dispatch(OnChange);
   });
@@ -125,5 +136,10 @@ std::string TSpinEdit::Text() const { return FromQString(edit_->text()); }
 
 void TSpinEdit::SetText(const std::string& text) {
   const QString qtext = ToQString(text);
-  if (edit_->text() != qtext) edit_->setText(qtext);
+  if (edit_->text() == qtext) return;
+  auto* field = static_cast<SpinField*>(edit_);
+  const bool outer = field->settingText;  // a setter inside the change event nests
+  field->settingText = true;
+  edit_->setText(qtext);
+  field->settingText = outer;
 }
