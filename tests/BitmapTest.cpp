@@ -1,0 +1,346 @@
+// Loading BMP files of every common kind into TBitmap, and refusing files that are
+// no bitmap without crashing or allocating for a size the file cannot hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kNotValid = "Bitmap image is not valid";
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A file header and a 40-byte info header, the palette, then the pixel data.
+std::string Bmp(int width, int height, int bits, int compression,
+                const std::vector<TColor>& palette, const std::string& pixels) {
+  const int offset = 54 + static_cast<int>(palette.size()) * 4;
+  std::string bmp = "BM";
+  Put(bmp, offset + pixels.size(), 4);
+  Put(bmp, 0, 4);
+  Put(bmp, offset, 4);
+  Put(bmp, 40, 4);
+  Put(bmp, width, 4);
+  Put(bmp, height, 4);
+  Put(bmp, 1, 2);
+  Put(bmp, bits, 2);
+  Put(bmp, compression, 4);
+  Put(bmp, pixels.size(), 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, palette.size(), 4);
+  Put(bmp, 0, 4);
+  for (const TColor c : palette) Put(bmp, ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16), 4);
+  return bmp + pixels;
+}
+
+constexpr int kBiRgb = 0;
+constexpr int kBiRle8 = 1;
+
+// A small picture that is neither symmetric nor a multiple of 4 wide, in colours
+// that 5 bits a channel hold exactly, so every format can store it as it is.
+constexpr int kW = 13;
+constexpr int kH = 7;
+const std::vector<TColor> kPalette = {RGB(24, 0, 0), RGB(0, 24, 8), RGB(8, 16, 24), RGB(16, 8, 0)};
+
+struct Format {
+  const char* name;
+  int bits;
+  int compression;
+  bool topDown;
+  int colours;  // how many of the palette's colours the picture uses
+};
+
+int IndexAt(const Format& f, int x, int y) {
+  return (x / 3 + y) % f.colours;
+}
+
+// The pixel data of the picture in the format, rows padded to 4 bytes.
+std::string Pixels(const Format& f) {
+  std::string out;
+  for (int row = 0; row < kH; ++row) {
+    const int y = f.topDown ? row : kH - 1 - row;
+    std::string line;
+    if (f.compression == kBiRle8) {
+      // Even rows as runs, odd rows in absolute mode (padded to a 16-bit word).
+      if (y % 2 == 0) {
+        for (int x = 0; x < kW;) {
+          int run = 1;
+          while (x + run < kW && IndexAt(f, x + run, y) == IndexAt(f, x, y)) ++run;
+          line.push_back(static_cast<char>(run));
+          line.push_back(static_cast<char>(IndexAt(f, x, y)));
+          x += run;
+        }
+      } else {
+        line.push_back(0);
+        line.push_back(static_cast<char>(kW));
+        for (int x = 0; x < kW; ++x) line.push_back(static_cast<char>(IndexAt(f, x, y)));
+        if (kW % 2) line.push_back(0);
+      }
+      line.append("\0\0", 2);  // end of line
+      out += line;
+      continue;
+    }
+    std::uint32_t acc = 0;
+    int accBits = 0;
+    for (int x = 0; x < kW; ++x) {
+      const TColor c = kPalette[IndexAt(f, x, y)];
+      const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+      switch (f.bits) {
+        case 32:
+          Put(line, (r << 16) | (g << 8) | b, 4);
+          break;
+        case 24:
+          Put(line, (r << 16) | (g << 8) | b, 3);
+          break;
+        case 16:
+          Put(line, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 2);
+          break;
+        default:  // 1, 4 or 8 bits of palette index, the leftmost pixel in the high bits
+          acc = (acc << f.bits) | IndexAt(f, x, y);
+          accBits += f.bits;
+          if (accBits == 8) {
+            line.push_back(static_cast<char>(acc));
+            acc = 0;
+            accBits = 0;
+          }
+      }
+    }
+    if (accBits) line.push_back(static_cast<char>(acc << (8 - accBits)));
+    line.append((4 - line.size() % 4) % 4, '\0');
+    out += line;
+  }
+  if (f.compression == kBiRle8) out.append("\0\1", 2);  // end of bitmap
+  return out;
+}
+
+std::string Encode(const Format& f) {
+  const bool indexed = f.bits <= 8;
+  return Bmp(kW, f.topDown ? -kH : kH, f.bits, f.compression,
+             indexed ? std::vector<TColor>(kPalette.begin(), kPalette.begin() + f.colours)
+                     : std::vector<TColor>{},
+             Pixels(f));
+}
+
+// The message of the E that loading `name` raises, or why there is none.
+template <class E>
+std::string LoadError(const std::string& name) {
+  TBitmap bmp;
+  try {
+    bmp.LoadFromFile(name);
+  } catch (const E& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("another exception: ") + e.what();
+  }
+  return "loaded " + std::to_string(bmp.Width()) + " x " + std::to_string(bmp.Height());
+}
+
+}  // namespace
+
+TEST(BitmapPixels, RedIsTheLowestByte) {
+  TempDir dir;
+  WriteBmp24(dir / "a.bmp", 3, 2, [](int x, int y) {
+    return x == 2 && y == 1 ? RGB(0x12, 0x34, 0x56) : RGB(0xFE, 0xDC, 0xBA);
+  });
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "a.bmp");
+  EXPECT_EQ(bmp.Width(), 3);
+  EXPECT_EQ(bmp.Height(), 2);
+  EXPECT_EQ(bmp.Pixel(2, 1), 0x563412u);
+  EXPECT_EQ(bmp.Pixel(0, 0), 0xBADCFEu);
+}
+
+TEST(BitmapPixels, ReadsOutsideThePictureAreInvalid) {
+  TBitmap empty;
+  EXPECT_EQ(empty.Pixel(0, 0), clInvalid);
+
+  TempDir dir;
+  WriteBmp24(dir / "a.bmp", 4, 3, [](int, int) { return RGB(1, 2, 3); });
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "a.bmp");
+  EXPECT_EQ(clInvalid, 0xFFFFFFFFu);
+  const int outside[][2] = {{-1, 0}, {0, -1}, {4, 0}, {0, 3}, {4, 3}, {1000, 1000}, {3, 2}};
+  for (const auto& at : outside) {
+    SCOPED_TRACE(std::to_string(at[0]) + "," + std::to_string(at[1]));
+    const bool inside = at[0] == 3 && at[1] == 2;
+    EXPECT_EQ(bmp.Pixel(at[0], at[1]), inside ? RGB(1, 2, 3) : clInvalid);
+  }
+}
+
+class BitmapFormats : public testing::TestWithParam<Format> {};
+
+TEST_P(BitmapFormats, GiveTheSamePixelsAsTwentyFourBits) {
+  const Format& f = GetParam();
+  TempDir dir;
+  WriteFile(dir / "a.bmp", Encode(f));
+  WriteBmp24(dir / "ref.bmp", kW, kH, [&](int x, int y) { return kPalette[IndexAt(f, x, y)]; });
+  TBitmap bmp, ref;
+  bmp.LoadFromFile(dir / "a.bmp");
+  ref.LoadFromFile(dir / "ref.bmp");
+  ASSERT_EQ(bmp.Width(), kW);
+  ASSERT_EQ(bmp.Height(), kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(bmp.Pixel(x, y), ref.Pixel(x, y)) << "at " << x << "," << y;
+      ASSERT_EQ(ref.Pixel(x, y), kPalette[IndexAt(f, x, y)]) << "at " << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, BitmapFormats,
+                         testing::Values(Format{"Bits24", 24, kBiRgb, false, 4},
+                                         Format{"Bits24TopDown", 24, kBiRgb, true, 4},
+                                         Format{"Bits32", 32, kBiRgb, false, 4},
+                                         Format{"Bits16", 16, kBiRgb, false, 4},
+                                         Format{"Palette8", 8, kBiRgb, false, 4},
+                                         Format{"Palette8TopDown", 8, kBiRgb, true, 4},
+                                         Format{"Palette4", 4, kBiRgb, false, 4},
+                                         Format{"Palette1", 1, kBiRgb, false, 2},
+                                         Format{"Rle8", 8, kBiRle8, false, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapErrors, AMissingFileCannotBeOpened) {
+  TempDir dir;
+  EXPECT_EQ(LoadError<EFOpenError>(dir / "Sky.bmp"), "Cannot open file " + (dir / "Sky.bmp"));
+  std::filesystem::create_directory(dir / "folder.bmp");
+  EXPECT_EQ(LoadError<EFOpenError>(dir / "folder.bmp"), "Cannot open file " + (dir / "folder.bmp"));
+}
+
+TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
+  const Format bits24{"", 24, kBiRgb, false, 4};
+  const std::string good = Encode(bits24);
+  // The first bytes of a real PNG file.
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x0d\0\0\0\x07\x08\x02\0\0\0", 33);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"two bytes", "BM"},
+      {"garbage", std::string(200, '\x5a')},
+      {"text", "This is not a picture, only some text that happens to be long enough."},
+      {"png renamed", png + std::string(100, '\0')},
+      {"header only", good.substr(0, 54)},
+      {"header cut short", good.substr(0, 30)},
+      {"pixels cut short", good.substr(0, good.size() / 2)},
+      {"100000 x 100000, 24 bits", Bmp(100000, 100000, 24, kBiRgb, {}, std::string(64, '\0'))},
+      {"100000 x 100000, RLE8", Bmp(100000, 100000, 8, kBiRle8, kPalette, "\0\1")},
+      {"100000 x -100000", Bmp(100000, -100000, 24, kBiRgb, {}, std::string(64, '\0'))},
+      {"zero width", Bmp(0, 7, 24, kBiRgb, {}, std::string(64, '\0'))},
+      {"zero height", Bmp(13, 0, 24, kBiRgb, {}, std::string(64, '\0'))},
+      {"negative width", Bmp(-13, 7, 24, kBiRgb, {}, Pixels(bits24))},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "Sky.bmp", c.bytes);
+    EXPECT_EQ(LoadError<EInvalidGraphic>(dir / "Sky.bmp"), kNotValid);
+  }
+}
+
+namespace {
+
+std::string Suite(const std::string& folder) {
+  return std::string(SHARED_DIR) + "/bmpsuite/" + folder;
+}
+
+std::vector<std::string> SuiteFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Suite(folder))) {
+    if (entry.path().extension() == ".bmp") names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#define SKIP_WITHOUT_SUITE()                                                      \
+  if (!std::filesystem::is_directory(Suite("g"))) {                               \
+    GTEST_SKIP() << "no BMP suite at " << Suite("") << ": the suite's files are " \
+                 << "not part of the project";                                    \
+  }
+
+}  // namespace
+
+TEST(BitmapSuite, EveryGoodFileLoads) {
+  SKIP_WITHOUT_SUITE();
+  const auto files = SuiteFiles("g");
+  EXPECT_GE(files.size(), 20u);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    TBitmap bmp;
+    EXPECT_NO_THROW(bmp.LoadFromFile(name));
+    EXPECT_GE(bmp.Width(), 124);
+    EXPECT_GE(bmp.Height(), 32);
+  }
+}
+
+TEST(BitmapSuite, GoodFilesOfOnePictureAgree) {
+  SKIP_WITHOUT_SUITE();
+  // Each group holds one picture in different encodings.
+  const std::vector<std::vector<std::string>> groups = {
+      {"rgb24", "rgb24pal", "rgb32", "rgb32bf", "rgb32bfdef"},
+      {"pal8", "pal8-0", "pal8os2", "pal8rle", "pal8topdown", "pal8v4", "pal8v5"},
+      {"pal4", "pal4rle"},
+  };
+  for (const auto& group : groups) {
+    TBitmap ref;
+    ref.LoadFromFile(Suite("g/" + group[0] + ".bmp"));
+    for (const std::string& other : group) {
+      SCOPED_TRACE(other);
+      TBitmap bmp;
+      bmp.LoadFromFile(Suite("g/" + other + ".bmp"));
+      ASSERT_EQ(bmp.Width(), 127);
+      ASSERT_EQ(bmp.Height(), 64);
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 127; ++x) ASSERT_EQ(bmp.Pixel(x, y), ref.Pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+  // A few pixels as another decoder reads them.
+  TBitmap rgb24, pal8;
+  rgb24.LoadFromFile(Suite("g/rgb24.bmp"));
+  pal8.LoadFromFile(Suite("g/pal8.bmp"));
+  EXPECT_EQ(rgb24.Pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(rgb24.Pixel(126, 0), RGB(159, 159, 189));
+  EXPECT_EQ(rgb24.Pixel(0, 63), RGB(0, 0, 0));
+  EXPECT_EQ(rgb24.Pixel(126, 63), RGB(96, 96, 126));
+  EXPECT_EQ(rgb24.Pixel(64, 32), RGB(255, 255, 255));
+  EXPECT_EQ(rgb24.Pixel(10, 50), RGB(53, 82, 82));
+  EXPECT_EQ(pal8.Pixel(126, 0), RGB(153, 170, 204));
+  EXPECT_EQ(pal8.Pixel(126, 63), RGB(102, 85, 102));
+}
+
+TEST(BitmapSuite, BadAndQuestionableFilesLoadOrAreNotValid) {
+  SKIP_WITHOUT_SUITE();
+  for (const char* folder : {"b", "q"}) {
+    const auto files = SuiteFiles(folder);
+    EXPECT_FALSE(files.empty());
+    for (const std::string& name : files) {
+      SCOPED_TRACE(name);
+      TBitmap bmp;
+      try {
+        bmp.LoadFromFile(name);
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.what(), kNotValid);
+        continue;
+      }
+      // A picture that loads can be read everywhere (the sanitizer build watches).
+      ASSERT_GT(bmp.Width(), 0);
+      ASSERT_GT(bmp.Height(), 0);
+      TColor all = 0;
+      for (int y = 0; y < bmp.Height(); ++y) {
+        for (int x = 0; x < bmp.Width(); ++x) all |= bmp.Pixel(x, y);
+      }
+      EXPECT_EQ(all >> 24, 0u) << "a pixel inside the picture read as invalid";
+    }
+  }
+}
