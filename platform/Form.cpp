@@ -29,6 +29,10 @@ class FormWidget : public QWidget {
     if (focus && focus != this) return QWidget::keyPressEvent(event);
     impl_->KeyPress(event);
   }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    impl_->Moved();
+  }
   void mousePressEvent(QMouseEvent* event) override { impl_->MouseDown(event); }
   // Qt turns the second press of a double click into this event.
   void mouseDoubleClickEvent(QMouseEvent* event) override { impl_->MouseDown(event); }
@@ -123,6 +127,8 @@ void TForm::Impl::Resized() {
   if (form->OnResize) Application->Dispatch([&] { form->OnResize(); });
 }
 
+void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
+
 void TForm::Impl::Closed() {
   if (Application->MainForm() == form) QCoreApplication::quit();
 }
@@ -207,8 +213,17 @@ void TForm::ApplyBounds() {
   }
   if (windowState_ != wsNormal) return;
   const QSize frame = w->frameGeometry().size() - w->size();
+  // The bounds are outer bounds; a frame the window manager has not drawn yet has
+  // no size, so they are applied again once it has one.
+  awaitingFrame_ = borderStyle_ != bsNone && frame.isNull();
   w->move(left_, top_);
   w->resize(std::max(1, width_ - frame.width()), std::max(1, height_ - frame.height()));
+}
+
+void TForm::FrameMayHaveArrived() {
+  const QWidget* w = impl_->widget;
+  if (!awaitingFrame_ || w->frameGeometry().size() == w->size()) return;
+  ApplyBounds();
 }
 
 void TForm::SetBorderStyle(TBorderStyle style) {

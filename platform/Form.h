@@ -97,6 +97,7 @@ class TForm : public TWinControl {
   void ApplyWindowFlags();
   void ShowInState();
   void ApplyBounds();
+  void FrameMayHaveArrived();
 
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;
@@ -109,6 +110,8 @@ class TForm : public TWinControl {
   bool alphaBlend_ = false;
   std::uint8_t alphaBlendValue_ = 255;
   bool shown_ = false;
+  // Bounds applied while the window manager had not yet framed the window.
+  bool awaitingFrame_ = false;
   bool created_ = false;
   bool destroyed_ = false;
   // Outer bounds used while the window is not shown or not in the normal state.

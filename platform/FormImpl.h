@@ -20,6 +20,7 @@ class TForm::Impl {
   void MouseDown(QMouseEvent* event);
   void Paint();
   void Resized();
+  void Moved();
   void Closed();
 
   TForm* form;
