@@ -1,0 +1,433 @@
+// The settings file and applying the settings, with the real main window on a
+// real X server: what a run reads, what the window becomes, and what it leaves
+// in the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Form1.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The designed bounds, which a run that never applied its settings keeps.
+constexpr int kDesignedLeft = 386, kDesignedTop = 269, kDesignedWidth = 600, kDesignedHeight = 400;
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+std::string BytesOf(const TSettings& s) {
+  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+}
+
+// A record whose reserved bytes are all set, so that a run that loses them shows.
+TSettings Distinctive() {
+  TSettings s{};
+  s.FrPerSec = 9;
+  s.Reserved1[0] = '\xA1', s.Reserved1[1] = '\xA2', s.Reserved1[2] = '\xA3';
+  s.Dfi = -250;
+  s.FullScr = 0;
+  s.Border = 0;
+  s.Reserved2[0] = '\xB1', s.Reserved2[1] = '\xB2';
+  s.WinLeft = 100, s.WinTop = 50, s.WinWidth = 640, s.WinHeight = 480;
+  for (int i = 0; i < 4; ++i) s.Reserved3[i] = static_cast<std::uint8_t>(0xC1 + i);
+  s.X0 = 0.3;
+  s.Y0 = -0.2;
+  return s;
+}
+
+struct Geometry {
+  int left, top, width, height;
+  bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << "x" << g.height << "+" << g.left << "+" << g.top;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+int Field(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+// Where the X server has the window, as another client sees it.
+Geometry XGeometry(unsigned long window) {
+  const std::string info = Output("xwininfo -id " + std::to_string(window) + " 2>/dev/null");
+  return {Field(info, "Absolute upper-left X:"), Field(info, "Absolute upper-left Y:"),
+          Field(info, "Width:"), Field(info, "Height:")};
+}
+
+Geometry FormGeometry(const TForm1& form) {
+  return {form.Left(), form.Top(), form.Width(), form.Height()};
+}
+
+// Waits until the X server shows the main window where it should be.
+void ExpectOnScreenAt(const TForm1& form, const Geometry& expected) {
+  const unsigned long window = form.WindowWidget()->winId();
+  WaitUntil([&] {
+    RunEventsFor(20);
+    return XGeometry(window) == expected && FormGeometry(form) == expected;
+  });
+  EXPECT_EQ(XGeometry(window), expected) << "on the X server";
+  EXPECT_EQ(FormGeometry(form), expected) << "Left, Top, Width, Height";
+}
+
+std::vector<std::string> XmaxLines(const std::string& logName) {
+  std::vector<std::string> lines;
+  for (const std::string& m : LogMessages(logName)) {
+    if (m.rfind(std::string(37, '=') + "xmax ", 0) == 0) lines.push_back(m.substr(42));
+  }
+  return lines;
+}
+
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A program directory with a 512-pixel sky, whose frame-rate ceiling is 40.
+class Settings : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBmp24(dir / "Sky.bmp", 512, 512, [](int, int) { return 0; });
+  }
+
+  std::string SettingsName() const { return dir / kSettingsFileName; }
+  std::string LogName() const { return dir / "!log"; }
+
+  TempDir dir;
+};
+
+TEST_F(Settings, MissingFileStartsWithTheDefaultsAndIsWrittenAtShutdown) {
+  TSettings defaults{};
+  defaults.FrPerSec = 5;
+  defaults.Dfi = 5;
+  defaults.FullScr = 1;
+  defaults.WinLeft = kDesignedLeft, defaults.WinTop = kDesignedTop;
+  defaults.WinWidth = kDesignedWidth, defaults.WinHeight = kDesignedHeight;
+  {
+    FormHarness harness(dir.path());
+    TForm1& form = harness.Start();
+    EXPECT_TRUE(harness.reports.empty());
+    EXPECT_EQ(BytesOf(form.Cfg), BytesOf(defaults));
+    EXPECT_EQ(form.Timer1->Interval(), 200u);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_DOUBLE_EQ(form.DfiDeg, 0.05);
+    ExpectOnScreenAt(form, {0, 0, kScreenWidth, kScreenHeight});
+  }
+  // Full screen at shutdown: the bounds are not captured and stay the designed ones.
+  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(defaults));
+}
+
+TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
+  const struct Case {
+    const char* name;
+    TSettings saved;
+    std::string extra;  // bytes after the record, which are ignored
+    Geometry window;
+  } cases[] = {
+      {"window at its bounds", Distinctive(), "", {100, 50, 640, 480}},
+      {"full screen with a saved frame",
+       [] {
+         TSettings s = Distinctive();
+         s.FullScr = 1;
+         s.Border = 1;
+         return s;
+       }(),
+       "",
+       {0, 0, kScreenWidth, kScreenHeight}},
+      {"window with a saved frame",
+       [] {
+         TSettings s = Distinctive();
+         s.Border = 1;
+         s.WinLeft = 200, s.WinTop = 100, s.WinWidth = 500, s.WinHeight = 300;
+         return s;
+       }(),
+       "",
+       {200, 100, 500, 300}},
+      {"60-byte file", Distinctive(), "twelve bytes", {100, 50, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(SettingsName(), BytesOf(c.saved) + c.extra);
+    TSettings expected = c.saved;
+    expected.Border = 0;  // a frame is never restored
+    {
+      FormHarness harness(dir.path());
+      TForm1& form = harness.Start();
+      EXPECT_TRUE(harness.reports.empty());
+      EXPECT_EQ(BytesOf(form.Cfg), BytesOf(expected));
+      EXPECT_EQ(form.BorderStyle(), bsNone);
+      EXPECT_EQ(form.WindowState(), c.saved.FullScr ? wsMaximized : wsNormal);
+      EXPECT_TRUE(form.Timer1->Enabled());
+      ExpectOnScreenAt(form, c.window);
+    }
+    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(expected));
+  }
+}
+
+TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
+  TSettings saved = Distinctive();
+  saved.FullScr = 1;
+  saved.Border = 1;
+  const std::string full = BytesOf(saved);
+  for (const std::size_t size : {0u, 1u, 5u, 47u}) {
+    SCOPED_TRACE(size);
+    WriteFile(SettingsName(), full.substr(0, size));
+    // What was there, then zeros; the frame flag (byte 9) is not cleared.
+    std::string held = full.substr(0, size) + std::string(sizeof(TSettings) - size, '\0');
+    {
+      FormHarness harness(dir.path());
+      TForm1& form = harness.Start();
+      EXPECT_EQ(harness.reports, std::vector<std::string>{"Read beyond end of file."});
+      EXPECT_EQ(BytesOf(form.Cfg), held);
+      EXPECT_EQ(form.Cfg.Border, size > 9 ? 1 : 0);
+      EXPECT_FALSE(form.Timer1->Enabled()) << "the start-up went on after the failure";
+      // The settings were never applied: the designed window, whatever they say.
+      EXPECT_EQ(form.WindowState(), wsNormal);
+      ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
+    }
+    TSettings after;
+    std::memcpy(&after, held.data(), sizeof after);
+    after.WinLeft = kDesignedLeft, after.WinTop = kDesignedTop;
+    after.WinWidth = kDesignedWidth, after.WinHeight = kDesignedHeight;
+    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+    const auto log = LogMessages(LogName());
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "form create. настройка OGL");
+    EXPECT_EQ(log[1], "form destroy. начало");
+  }
+}
+
+// Enters a frame rate in the panel's field, whose handler applies the settings
+// once with it.
+void EnterFrameRate(TForm1& form, int value) {
+  auto onChange = std::exchange(form.spFrPerSec->OnChange, nullptr);
+  form.spFrPerSec->SetValue(value);
+  form.spFrPerSec->OnChange = std::move(onChange);
+  form.spFrPerSecChange();
+}
+
+TEST_F(Settings, FrameRateSetsTheTimerPeriod) {
+  const struct {
+    int entered;
+    unsigned interval;
+  } steps[] = {
+      {16, 62},  {7, 142}, {6, 166}, {40, 25}, {1, 1000}, {0, 1000},  // 0 keeps the period it had
+      {-4, 150},  // stored as 252: 3 ms is too short
+      {0, 150},  {20, 50},
+  };
+  FormHarness harness(dir.path());
+  TForm1& form = harness.Start();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.entered);
+    EnterFrameRate(form, step.entered);
+    EXPECT_EQ(form.Cfg.FrPerSec, static_cast<std::uint8_t>(step.entered));
+    EXPECT_EQ(form.Timer1->Interval(), step.interval);
+  }
+  EXPECT_TRUE(harness.reports.empty());
+}
+
+TEST_F(Settings, ApplyingSetsStepFrameAndSquareSize) {
+  const struct {
+    double x0, y0;
+    std::int32_t dfi;
+    std::uint8_t fullScr, border;
+    double dfiDeg;
+    double xMax;
+    const char* logged;
+    TBorderStyle style;
+  } cases[] = {
+      {0, 0, 5, 1, 0, 0.05, 0.83 * std::sqrt(2.0), "1.174", bsNone},
+      {1, 1, -4500, 1, 1, -45, 0.83 * std::sqrt(8.0), "2.348", bsNone},  // full screen wins
+      {-1, 0.5, 4500, 0, 1, 45, 0.83 * 2.5, "2.075", bsSizeable},
+      {0.5, -0.2, 0, 0, 0, 0, 0.83 * std::sqrt(3.69), "1.594", bsNone},
+  };
+  std::vector<std::string> logged = {"1.174"};  // at start-up
+  {
+    FormHarness harness(dir.path());
+    TForm1& form = harness.Start();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.logged);
+      form.Cfg.X0 = c.x0;
+      form.Cfg.Y0 = c.y0;
+      form.Cfg.Dfi = c.dfi;
+      form.Cfg.FullScr = c.fullScr;
+      form.Cfg.Border = c.border;
+      EnterFrameRate(form, 5);
+      logged.push_back(c.logged);
+      EXPECT_DOUBLE_EQ(form.DfiDeg, c.dfiDeg);
+      EXPECT_NEAR(form.XMax, c.xMax, 1e-12);
+      EXPECT_EQ(form.YMax, form.XMax);
+      EXPECT_EQ(form.BorderStyle(), c.style);
+      EXPECT_EQ(form.WindowState(), c.fullScr ? wsMaximized : wsNormal);
+      if (c.fullScr) {
+        ExpectOnScreenAt(form, {0, 0, kScreenWidth, kScreenHeight});
+      } else {
+        ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
+      }
+    }
+    EXPECT_TRUE(harness.reports.empty());
+  }
+  EXPECT_EQ(XmaxLines(LogName()), logged);
+}
+
+TEST_F(Settings, FailedSaveKeepsTheOldFile) {
+  // The program's directory is a full disk; its log and sky live elsewhere.
+  TempDir elsewhere;
+  std::filesystem::rename(dir / "Sky.bmp", elsewhere / "Sky.bmp");
+  TinyTmpfs disk(dir.path(), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
+  std::filesystem::create_symlink(elsewhere / "Sky.bmp", dir / "Sky.bmp");
+  std::filesystem::create_symlink(elsewhere / "!log", LogName());
+  const std::string old = BytesOf(Distinctive());
+  WriteFile(SettingsName(), old);
+  {
+    FormHarness harness(dir.path());
+    TForm1& form = harness.Start();
+    ASSERT_TRUE(harness.reports.empty());
+    form.Cfg.Dfi = 1234;  // a change the failed save must not half-write
+    disk.Fill();
+    const auto before = NamesIn(dir.path());
+    harness.Destroy();
+    EXPECT_EQ(harness.reports, std::vector<std::string>{"Disk full."});
+    EXPECT_EQ(NamesIn(dir.path()), before) << "a temporary file is left behind";
+  }
+  EXPECT_EQ(ReadFile(SettingsName()), old);
+  EXPECT_EQ(LogMessages(elsewhere / "!log").back(), "form destroy. все");
+}
+
+// The real program, run as the unprivileged user from its own directory, and
+// watched from outside through the X server.
+class ProgramAsNobody {
+ public:
+  explicit ProgramAsNobody(const std::string& dir) {
+    process_.setWorkingDirectory(QString::fromStdString(dir));
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                               QString::fromStdString(dir + "/skyturn")});
+    started_ = process_.waitForStarted(5000);
+  }
+  ~ProgramAsNobody() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  bool started() const { return started_; }
+
+  // The visible top-level window with this title, or 0.
+  static unsigned long Visible(const std::string& title) {
+    const std::string ids =
+        Output("xdotool search --maxdepth 1 --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    return std::strtoul(ids.c_str(), nullptr, 10);
+  }
+
+  // Waits for the window to show.
+  static unsigned long TopLevel(const std::string& title) {
+    unsigned long window = 0;
+    WaitUntil(
+        [&] {
+          RunEventsFor(20);
+          return (window = Visible(title)) != 0;
+        },
+        10000);
+    return window;
+  }
+
+  // Presses OK on the error report, a message box captioned with the program's
+  // title, once it shows; says whether one showed and went away.
+  static bool DismissReport() {
+    if (TopLevel("skyturn") == 0) return false;
+    std::system("xdotool key Return");
+    return WaitUntil([&] {
+      RunEventsFor(20);
+      return Visible("skyturn") == 0;
+    });
+  }
+
+  // Waits for the program to end by itself; says whether it ended well.
+  bool Finished() {
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(10000);
+    return process_.state() == QProcess::NotRunning &&
+           process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
+
+ private:
+  QProcess process_;
+  bool started_ = false;
+};
+
+// Prepares `dir` as the program's directory that the unprivileged user may read
+// but not write, with a log that user may write. Says why not when it cannot.
+std::string PrepareForNobody(const std::string& dir) {
+  if (geteuid() != 0) return "only root can run the program as another user";
+  if (Output("id -u nobody").empty()) return "there is no user nobody";
+  std::filesystem::copy_file(SKYTURN_BINARY, dir + "/skyturn");
+  WriteFile(dir + "/!log", "");
+  if (chown((dir + "/!log").c_str(), 65534, 65534) != 0) return "cannot give the log to nobody";
+  if (chmod(dir.c_str(), 0755) != 0) return "cannot open the directory to nobody";
+  return "";
+}
+
+TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
+  if (const std::string why = PrepareForNobody(dir.path()); !why.empty()) GTEST_SKIP() << why;
+  TSettings saved = Distinctive();
+  saved.FullScr = 1;
+  const std::string old = BytesOf(saved);
+  WriteFile(SettingsName(), old);
+  ASSERT_EQ(chmod(SettingsName().c_str(), 0444), 0);
+  const auto names = NamesIn(dir.path());
+
+  ProgramAsNobody program(dir.path());
+  ASSERT_TRUE(program.started());
+  // The open for reading and writing fails, before anything is read.
+  EXPECT_TRUE(ProgramAsNobody::DismissReport());
+  // Nothing was applied: the designed window, not the full screen the file asks for.
+  const unsigned long window = ProgramAsNobody::TopLevel("Form1");
+  ASSERT_NE(window, 0u);
+  WaitUntil([&] {
+    RunEventsFor(20);
+    return XGeometry(window) ==
+           Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight};
+  });
+  EXPECT_EQ(XGeometry(window),
+            (Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight}));
+  std::system("xdotool mousemove 500 400 click 1");
+  // The save at shutdown is refused too.
+  EXPECT_TRUE(ProgramAsNobody::DismissReport());
+  ASSERT_TRUE(program.Finished());
+
+  EXPECT_EQ(ReadFile(SettingsName()), old);
+  EXPECT_EQ(NamesIn(dir.path()), names);
+  EXPECT_EQ(LogMessages(LogName()),
+            (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
+                                      "form destroy. все"}));
+}
+
+}  // namespace
