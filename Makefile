@@ -3,8 +3,13 @@
 #   make test   installs what is missing, builds, and runs every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The fuzzers' build (clang) and how long each fuzzer runs; the sanitizer build.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+TEST_FUZZ_SECONDS ?= 15
+ASAN_BUILD ?= build-asan
 
-.PHONY: deps configure build run test fuzz bench clean
+.PHONY: deps configure build run test test-asan fuzz bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -21,8 +26,25 @@ run: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
 
+# Every test, then a short run of each fuzzer.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# tests/CMakeLists.txt gives the tests the sanitizers' options.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (fuzz/), built with clang, each run for FUZZ_SECONDS from
+# its seeds and the corpus kept in $(FUZZ_BUILD)/fuzz/corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

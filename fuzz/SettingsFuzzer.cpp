@@ -1,0 +1,207 @@
+// Loads each input as the settings file through the real main window, on Qt's
+// offscreen platform: start-up reads the record, clamps the frame rate to the
+// sky's ceiling and applies it (timer period, window state and bounds, the
+// square's half-size and its log line); shutdown writes the record back. Then a
+// second run opens the preferences panel on the same record, whose fields take
+// the loaded values through the same handlers as typed ones.
+//
+// What must hold for any bytes: the only error reports are the short file's and
+// a centre too far out for the panel's fields; the saved file is the record that
+// was read, with the frame cleared and the frame rate in range; the timer period
+// is 1000 / frame rate with fractions dropped; the square's two half-sizes agree.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Files.h"
+#include "Form1.h"
+#include "FuzzSupport.h"
+#include "Log.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "Unicode.h"
+
+namespace {
+
+constexpr std::size_t kRecordSize = sizeof(TSettings);
+constexpr std::size_t kBoundsAt = offsetof(TSettings, WinLeft);
+constexpr std::size_t kBoundsEnd = offsetof(TSettings, Reserved3);
+constexpr const char* kShortFile = "Read beyond end of file.";
+constexpr const char* kCentreTooFar = "Invalid floating point operation.";
+
+struct Sky {
+  std::string name;  // its folder in FuzzDir()
+  std::string dir;   // the folder's full path, ending with '/'
+  std::uint8_t maxFps;
+};
+
+std::vector<std::string> reports;
+Sky smallSky, largeSky;
+TSettings designedBounds{};
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// One row of black: the width alone decides which texel buffer and ceiling the
+// program takes, and a short picture keeps each run fast.
+Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  std::string bmp = "BM";
+  Put(bmp, 54 + rowBytes, 4);
+  Put(bmp, 0, 4);
+  Put(bmp, 54, 4);
+  Put(bmp, 40, 4);
+  Put(bmp, width, 4);
+  Put(bmp, 1, 4);
+  Put(bmp, 1, 2);
+  Put(bmp, 24, 2);
+  Put(bmp, 0, 4);
+  Put(bmp, rowBytes, 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, 2835, 4);
+  Put(bmp, 0, 4);  // colours used
+  Put(bmp, 0, 4);  // colours important
+  bmp.append(rowBytes, '\0');
+  std::filesystem::create_directory(FuzzDir() + "/" + name);
+  WriteInput(name + "/Sky.bmp", reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size());
+  return {name, FuzzDir() + "/" + name + "/", maxFps};
+}
+
+bool Reported(const char* text) {
+  for (const std::string& r : reports) {
+    if (r == text) return true;
+  }
+  return false;
+}
+
+bool FitsField(double centre, int fieldMax) {
+  const double v = std::nearbyint(fieldMax * centre);
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void CheckApplied(const TForm1& form, const TSettings& cfg) {
+  FUZZ_EXPECT(form.Timer1->Interval() == static_cast<unsigned>(1000.0 / cfg.FrPerSec));
+  FUZZ_EXPECT(SameBits(form.DfiDeg, cfg.Dfi / 100.0));
+  FUZZ_EXPECT(SameBits(form.XMax, form.YMax));
+  FUZZ_EXPECT(std::isnan(form.XMax) || form.XMax >= 0);
+  FUZZ_EXPECT(form.WindowState() == (cfg.FullScr != 0 ? wsMaximized : wsNormal));
+  FUZZ_EXPECT(form.BorderStyle() == bsNone);
+}
+
+void CheckLogged(const std::string& log, double xmax) {
+  const std::string line = "=====================================xmax " + NumStrFmt(5, 3, xmax);
+  FUZZ_EXPECT(log.find(" : " + line + "\r\n") != std::string::npos);
+}
+
+// Start-up and shutdown on the record, and the file shutdown wrote.
+void LoadAndSave(const Sky& sky, const std::uint8_t* data, std::size_t size) {
+  const std::string file = sky.dir + kSettingsFileName;
+  reports.clear();
+  Application->SetExeName(sky.dir + "skyturn");
+  Application->CreateForm(Form1);
+
+  TSettings expected{};
+  std::memcpy(&expected, data, std::min(size, kRecordSize));
+  if (size < kRecordSize) {
+    // Start-up stopped at the read: nothing was applied or cleared.
+    FUZZ_EXPECT(reports.size() == 1 && reports[0] == kShortFile);
+    FUZZ_EXPECT(std::memcmp(&Form1->Cfg, &expected, kRecordSize) == 0);
+    FUZZ_EXPECT(!Form1->Timer1->Enabled());
+    std::memcpy(reinterpret_cast<char*>(&expected) + kBoundsAt,
+                reinterpret_cast<const char*>(&designedBounds) + kBoundsAt, kBoundsEnd - kBoundsAt);
+  } else {
+    FUZZ_EXPECT(reports.empty());
+    expected.Border = 0;
+    expected.FrPerSec =
+        std::min<std::uint8_t>(std::max<std::uint8_t>(expected.FrPerSec, 1), sky.maxFps);
+    FUZZ_EXPECT(std::memcmp(&Form1->Cfg, &expected, kRecordSize) == 0);
+    FUZZ_EXPECT(Form1->Timer1->Enabled());
+    CheckApplied(*Form1, Form1->Cfg);
+  }
+  const double xmax = Form1->XMax;
+  Application->DestroyForm(Form1);
+  Form1 = nullptr;
+
+  FUZZ_EXPECT(reports.size() == (size < kRecordSize ? 1u : 0u));
+  if (size >= kRecordSize) CheckLogged(ReadAll(sky.dir + kLogFileName), xmax);
+  const std::string saved = ReadAll(file);
+  FUZZ_EXPECT(saved.size() == kRecordSize);
+  FUZZ_EXPECT(std::memcmp(saved.data(), &expected, kRecordSize) == 0);
+}
+
+// Start-up on the record, then a right click opens the panel, whose fields take
+// the loaded values and normalise them through their handlers.
+void OpenPanel(const Sky& sky, const std::uint8_t* data) {
+  WriteInput(sky.name + "/" + kSettingsFileName, data, kRecordSize);
+  reports.clear();
+  Application->SetExeName(sky.dir + "skyturn");
+  Application->CreateForm(Form1);
+  TSettings loaded{};
+  std::memcpy(&loaded, data, kRecordSize);
+  Application->Dispatch([] { Form1->FormMouseDown(mbRight, 0, 0, 0); });
+
+  const bool fits = FitsField(loaded.X0, Form1->spX0->MaxValue()) &&
+                    FitsField(loaded.Y0, Form1->spY0->MaxValue());
+  for (const std::string& r : reports) {
+    FUZZ_EXPECT(!fits && r == kCentreTooFar);
+  }
+  FUZZ_EXPECT(Form1->P->Visible());
+  if (!Reported(kCentreTooFar)) CheckApplied(*Form1, Form1->Cfg);
+  FUZZ_EXPECT(Form1->Cfg.FrPerSec >= 1 && Form1->Cfg.FrPerSec <= sky.maxFps);
+  Application->DestroyForm(Form1);
+  Form1 = nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Logic only: no window system is needed, and no OpenGL context can be made.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Application->SetReporter([](const std::string&, const std::string& text) {
+    reports.push_back(ToQString(text).toStdString());
+  });
+  Application->Initialize();
+  // Before the static objects Qt relies on go, as the program's own exit does.
+  std::atexit([] { Application->Finalize(); });
+  smallSky = MakeSky("small", 512, 40);
+  largeSky = MakeSky("large", 1024, 20);
+  const auto designed = std::make_unique<TForm1>();  // too large for the stack
+  designedBounds.WinLeft = designed->Left();
+  designedBounds.WinTop = designed->Top();
+  designedBounds.WinWidth = designed->Width();
+  designedBounds.WinHeight = designed->Height();
+  return 0;
+}
+
+// The record is the first 48 bytes, as the program reads it; the first byte after
+// it, when there is one, picks the large sky when odd.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Sky& sky = size > kRecordSize && (data[kRecordSize] & 1) ? largeSky : smallSky;
+  WriteInput(sky.name + "/" + kSettingsFileName, data, size);
+  LoadAndSave(sky, data, size);
+  if (size >= kRecordSize) OpenPanel(sky, data);
+  return 0;
+}
