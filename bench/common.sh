@@ -1,0 +1,181 @@
+# shellcheck shell=bash
+# Shared by frame_cpu.sh and startup.sh (sourced, not run): a private Xvfb,
+# the baseline and swap-counting shim, test skies, and the three clients.
+# Everything started here is killed by the EXIT trap; everything written goes
+# into one temporary directory that is removed with it.
+
+BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LC_ALL=C # EPOCHREALTIME must use '.' as its decimal point
+PEER=/usr/libexec/xscreensaver/glslideshow
+HELPERS_BUILD= # a CMake build tree with bench/ built in it; empty: compile here
+KEEP=0
+STARTED=()
+
+die() { echo "${0##*/}: $*" >&2; exit 1; }
+note() { echo "# $*" >&2; }
+
+bench_cleanup() {
+  local pid
+  for pid in "${STARTED[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${STARTED[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [[ $KEEP == 1 ]]; then note "kept $WORK"; else rm -rf "$WORK"; fi
+}
+
+bench_init() {
+  for tool in Xvfb convert cc; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
+  WORK=$(mktemp -d /tmp/skyturn-bench.XXXXXX)
+  trap bench_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+start_xvfb() {
+  mkfifo "$WORK/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  STARTED+=("$XVFB_PID")
+  local n
+  read -r -t 30 n <"$WORK/displayfd" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$n"
+  note "Xvfb :$n, pid $XVFB_PID, 1280x1024x24"
+}
+
+# Fresh helpers unless told to use those of a CMake build.
+find_helpers() {
+  if [[ -n $HELPERS_BUILD ]]; then
+    BASELINE=$HELPERS_BUILD/bench/glx_baseline
+    SHIM=$HELPERS_BUILD/bench/libswapcount.so
+    [[ -x $BASELINE && -f $SHIM ]] || die "no glx_baseline or libswapcount.so in $HELPERS_BUILD/bench"
+  else
+    BASELINE=$WORK/glx_baseline
+    SHIM=$WORK/libswapcount.so
+    cc -O2 -o "$BASELINE" "$BENCH_DIR/glx_baseline.c" -lGL -lX11 -lm || die "cannot build glx_baseline"
+    cc -O2 -shared -fPIC -o "$SHIM" "$BENCH_DIR/swapcount.c" -ldl || die "cannot build the shim"
+  fi
+}
+
+# A deterministic 24-bit sky of SIZE x SIZE, made once per size.
+sky_bmp() {
+  local size=$1 path=$WORK/sky-$1.bmp
+  [[ -f $path ]] || convert -seed 7 -size "${size}x$size" plasma:fractal -type TrueColor "BMP3:$path"
+  echo "$path"
+}
+
+# A byte, and a signed 32-bit little-endian integer, as \x escapes for printf %b.
+u8() { printf '\\x%02x' $(($1 & 255)); }
+le32() { local v=$(($1 & 0xffffffff)); u8 $v; u8 $((v >> 8)); u8 $((v >> 16)); u8 $((v >> 24)); }
+zeros() { local i; for ((i = 0; i < $1; i++)); do u8 0; done; }
+
+# kvw206.kvw, 48 bytes: FPS, pad, step (1/100 degree), full screen on, no
+# border, pad, left top width height, pad, then the centre as two f64 zeros.
+write_settings() {
+  local path=$1 fps=$2 step=$3
+  printf '%b' "$(u8 "$fps")$(zeros 3)$(le32 "$step")$(u8 1)$(u8 0)$(zeros 2)$(le32 0)$(le32 0)$(le32 1280)$(le32 1024)$(zeros 4)$(zeros 16)" >"$path"
+  [[ $(stat -c %s "$path") == 48 ]] || die "settings file is not 48 bytes"
+}
+
+# The program reads its files beside itself, so each run gets its own copy.
+prepare_program() {
+  local dir=$1 fps=$2 sky=$3
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$PROGRAM" "$dir/skyturn"
+  cp "$(sky_bmp "$sky")" "$dir/Sky.bmp"
+  write_settings "$dir/kvw206.kvw" "$fps" 5
+}
+
+# select_clients NAME...: sets CLIENTS_OK to those that can run here, with a note for each skipped.
+select_clients() {
+  local name out=()
+  for name; do
+    case $name in
+      baseline) out+=("$name") ;;
+      skyturn)
+        if [[ -n ${PROGRAM:-} && -f $PROGRAM && -x $PROGRAM ]]; then out+=("$name")
+        else note "skyturn: skipped (no --program given, or ${PROGRAM:-it} is not an executable file)"; fi ;;
+      glslideshow)
+        if [[ -x $PEER ]]; then out+=("$name")
+        else note "glslideshow: skipped ($PEER is not installed; Debian package xscreensaver-gl)"; fi ;;
+      *) die "unknown client $name (baseline, skyturn, glslideshow)" ;;
+    esac
+  done
+  # shellcheck disable=SC2034 # read by the scripts that source this file
+  CLIENTS_OK=("${out[@]}")
+}
+
+# launch NAME FPS THREADS SKY TAG: starts a client with the shim in the
+# background; sets CLIENT_PID, SWAPLOG (one line per swap) and T0FILE (the
+# time right before exec).
+launch() {
+  local name=$1 fps=$2 threads=$3 sky=$4 dir=$WORK/$5
+  mkdir -p "$dir"
+  SWAPLOG=$dir/swaps
+  T0FILE=$dir/t0
+  : >"$SWAPLOG"
+  local -a cmd
+  case $name in
+    skyturn)
+      prepare_program "$dir/prog" "$fps" "$sky"
+      cmd=(./skyturn)
+      ;;
+    baseline)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky")
+      ;;
+    glslideshow)
+      # Its own window over the whole screen; one image for good (--duration)
+      # so no loading falls into the window; --cutoff 0 keeps panning and
+      # fading at low rates. With no image directory it shows a grab of the
+      # (empty) desktop.
+      mkdir -p "$dir/home"
+      cmd=("$PEER" -geometry 1280x1024+0+0 --delay $((1000000 / fps)) --cutoff 0 --duration 86400 --no-fps)
+      ;;
+    *) die "unknown client $name" ;;
+  esac
+  (
+    if [[ $name == skyturn ]]; then cd "$dir/prog" || exit 1; fi
+    if [[ $name == glslideshow ]]; then export HOME=$dir/home; fi
+    export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=$threads SWAPCOUNT_LOG=$SWAPLOG LD_PRELOAD=$SHIM
+    printf '%s\n' "${EPOCHREALTIME/./}000" >"$T0FILE"
+    exec "${cmd[@]}"
+  ) >"$dir/out" 2>&1 &
+  CLIENT_PID=$!
+  STARTED+=("$CLIENT_PID")
+}
+
+# wait_swaps N [TIMEOUT]: until the client has swapped N times; fails if it died.
+wait_swaps() {
+  local want=$1 limit=$((SECONDS + ${2:-60}))
+  while (($(wc -l <"$SWAPLOG") < want)); do
+    kill -0 "$CLIENT_PID" 2>/dev/null || { note "client died: $(tail -5 "$(dirname "$SWAPLOG")/out")"; return 1; }
+    ((SECONDS < limit)) || { note "client swapped fewer than $want times in time"; return 1; }
+    sleep 0.02
+  done
+}
+
+stop_client() {
+  kill -TERM "$CLIENT_PID" 2>/dev/null || true
+  local i
+  for ((i = 0; i < 250; i++)); do kill -0 "$CLIENT_PID" 2>/dev/null || break; sleep 0.02; done
+  kill -KILL "$CLIENT_PID" 2>/dev/null || true
+  wait "$CLIENT_PID" 2>/dev/null || true
+}
+
+# utime + stime of a whole process (all its threads), in clock ticks.
+cpu_ticks() {
+  local stat
+  stat=$(<"/proc/$1/stat")
+  stat=${stat##*) } # the command name may hold spaces
+  local -a f
+  read -r -a f <<<"$stat"
+  echo $((f[11] + f[12]))
+}
+
+now_ns() { echo "${EPOCHREALTIME/./}000"; }
+
+# count_swaps FROM_NS TO_NS: swaps logged in [FROM, TO).
+count_swaps() {
+  awk -v a="$1" -v b="$2" '$1 >= a && $1 < b { n++ } END { print n + 0 }' "$SWAPLOG"
+}
+
+mesa_version() {
+  LIBGL_ALWAYS_SOFTWARE=1 glxinfo -B 2>/dev/null | sed -n 's/^OpenGL version string: //p' | head -1
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# CPU cost per frame of Skyturn, of a bare GLX baseline doing the same drawing,
+# and of XScreenSaver's glslideshow, each under one private Xvfb with Mesa's
+# software renderer. Client and X server CPU come from /proc/PID/stat over a
+# fixed window after a warm-up; frames are the buffer swaps the shim logged in
+# that same window.
+#
+#   bench/frame_cpu.sh [--program build/skyturn] [--seconds 10] [--warmup 2]
+#                      [--fps "5 20 40"] [--threads "1"] [--build DIR]
+#                      [--clients "baseline skyturn glslideshow"] [--peer PATH] [--keep]
+set -euo pipefail
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+usage() {
+  sed -n '2,10s/^# \{0,1\}//p' "$0"
+  cat <<'EOF'
+--threads: llvmpipe threads (LP_NUM_THREADS) for every client; a list gives
+           one set of runs per value; 0 rasterizes in the client's own thread.
+--build:   use glx_baseline and libswapcount.so from a CMake build tree instead
+           of compiling them into the temporary directory.
+The program's sky is 1024x1024 up to 20 fps and 512x512 above (its ceilings);
+the baseline uses a texture of the same size.
+EOF
+}
+
+PROGRAM='' WINDOW=10 WARMUP=2 FPS_LIST="5 20 40" THREAD_LIST="1" CLIENTS="baseline skyturn glslideshow"
+while (($#)); do
+  case $1 in
+    --program) PROGRAM=$2; shift ;;
+    --seconds) WINDOW=$2; shift ;;
+    --warmup) WARMUP=$2; shift ;;
+    --fps) FPS_LIST=$2; shift ;;
+    --threads) THREAD_LIST=$2; shift ;;
+    --build) HELPERS_BUILD=$2; shift ;;
+    --peer) PEER=$2; shift ;;
+    --clients) CLIENTS=$2; shift ;;
+    --keep) KEEP=1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# shellcheck disable=SC2086 # a list of names
+select_clients $CLIENTS
+bench_init
+find_helpers
+start_xvfb
+CLK_TCK=$(getconf CLK_TCK)
+
+
+# One row per run: name threads fps frames client_ticks server_ticks seconds
+ROWS=$WORK/rows
+: >"$ROWS"
+for threads in $THREAD_LIST; do
+  for fps in $FPS_LIST; do
+    sky=1024
+    ((fps > 20)) && sky=512
+    for name in "${CLIENTS_OK[@]}"; do
+      note "$name: $fps fps, LP_NUM_THREADS=$threads, sky $sky"
+      launch "$name" "$fps" "$threads" "$sky" "$name-$fps-$threads"
+      if ! wait_swaps 1 60; then stop_client; continue; fi
+      sleep "$WARMUP" # let start-up work (texture upload, caches, fade-in) finish
+      kill -0 "$CLIENT_PID" 2>/dev/null || { note "$name ended during the warm-up"; continue; }
+      t0=$(now_ns) c0=$(cpu_ticks "$CLIENT_PID") x0=$(cpu_ticks "$XVFB_PID")
+      sleep "$WINDOW" # the measuring window itself
+      t1=$(now_ns) c1=$(cpu_ticks "$CLIENT_PID") x1=$(cpu_ticks "$XVFB_PID")
+      stop_client
+      echo "$name $threads $fps $(count_swaps "$t0" "$t1") $((c1 - c0)) $((x1 - x0)) $(((t1 - t0) / 1000000))" >>"$ROWS"
+      [[ $name == baseline && -z ${GL_STRING:-} ]] && GL_STRING=$(grep -m1 '^GL ' "$WORK/$name-$fps-$threads/out" || true)
+    done
+  done
+done
+
+echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), ${GL_STRING:-GL unknown}"
+echo "# window ${WINDOW}s after ${WARMUP}s warm-up; CPU from /proc/PID/stat (1/$CLK_TCK s ticks); ms are CPU ms per swapped frame"
+awk -v tck="$CLK_TCK" '
+  function ms(t, f) { return f ? 1000 * t / tck / f : 0 }
+  { n[NR] = $1; th[NR] = $2; fps[NR] = $3; fr[NR] = $4; c[NR] = ms($5, $4); x[NR] = ms($6, $4); s[NR] = $7
+    tot[NR] = c[NR] + x[NR]; key = $2 " " $3
+    if ($1 == "baseline") base[key] = tot[NR]
+    if ($1 == "glslideshow") peer[key] = tot[NR] }
+  function ratio(a, b) { return (b > 0 && a > 0) ? sprintf("%.2f", a / b) : "-" }
+  END {
+    printf "%-12s %7s %8s %7s %7s %10s %10s %10s %9s %9s\n", "name", "threads", "fps_asked", "frames", "fps_got",
+           "client_ms", "xserver_ms", "total_ms", "x_base", "x_peer"
+    for (i = 1; i <= NR; i++) {
+      key = th[i] " " fps[i]
+      printf "%-12s %7s %8s %7d %7.1f %10.2f %10.2f %10.2f %9s %9s\n", n[i], th[i], fps[i], fr[i],
+             s[i] ? fr[i] * 1000 / s[i] : 0, c[i], x[i], tot[i], ratio(tot[i], base[key]), ratio(tot[i], peer[key])
+    }
+  }' "$ROWS"

@@ -1,0 +1,152 @@
+/* The least a program can do to show Skyturn's frame: bare Xlib + GLX, one
+ * 1024x1024 texture, one rotated quad per tick on an absolute schedule.
+ * Its CPU cost per frame is the floor the real program is compared with.
+ *
+ *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]
+ *
+ * TEXTURE_SIZE is 1024 (default) or 512, the program's two sky sizes.
+ * Prints "frames N" (buffers swapped) when the time is up or on SIGTERM/SIGINT;
+ * the GL version and renderer go to stderr. */
+#define _GNU_SOURCE
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <errno.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static int tex_size = 1024;
+static volatile sig_atomic_t stop;
+static void on_signal(int sig) { (void)sig; stop = 1; }
+
+static long long now_ns(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+/* Deterministic "sky": dark blue gradient with sparse stars from a fixed LCG. */
+static unsigned char *make_sky(void) {
+    unsigned char *p = malloc((size_t)tex_size * tex_size * 3);
+    if (!p) return NULL;
+    unsigned seed = 12345;
+    for (int y = 0; y < tex_size; y++)
+        for (int x = 0; x < tex_size; x++) {
+            unsigned char *q = p + ((size_t)y * tex_size + x) * 3;
+            seed = seed * 1103515245u + 12345u;
+            int star = (seed >> 16) % 400 == 0;
+            q[0] = star ? 255 : (unsigned char)(x / 64);
+            q[1] = star ? 255 : (unsigned char)(y / 32);
+            q[2] = star ? 255 : (unsigned char)(40 + y / 16);
+        }
+    return p;
+}
+
+/* Mesa and others name the swap-interval call differently; take whichever exists. */
+static void no_vsync(Display *dpy, Window win) {
+    const char *ext = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
+    if (ext && strstr(ext, "GLX_EXT_swap_control")) {
+        void (*f)(Display *, GLXDrawable, int) =
+            (void (*)(Display *, GLXDrawable, int))glXGetProcAddress((const GLubyte *)"glXSwapIntervalEXT");
+        if (f) { f(dpy, win, 0); return; }
+    }
+    if (ext && strstr(ext, "GLX_MESA_swap_control")) {
+        int (*f)(unsigned) = (int (*)(unsigned))glXGetProcAddress((const GLubyte *)"glXSwapIntervalMESA");
+        if (f) f(0);
+    }
+}
+
+int main(int argc, char **argv) {
+    if (argc < 3) { fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]\n", argv[0]); return 2; }
+    double fps = atof(argv[1]), seconds = atof(argv[2]);
+    double step = argc > 3 ? atof(argv[3]) : 0.05;
+    if (argc > 4) tex_size = atoi(argv[4]);
+    if (fps <= 0 || seconds <= 0) { fprintf(stderr, "FPS and SECONDS must be positive\n"); return 2; }
+    if (tex_size != 512 && tex_size != 1024) { fprintf(stderr, "TEXTURE_SIZE must be 512 or 1024\n"); return 2; }
+
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy) { fprintf(stderr, "cannot open display\n"); return 1; }
+    int scr = DefaultScreen(dpy), W = DisplayWidth(dpy, scr), H = DisplayHeight(dpy, scr);
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    XVisualInfo *vi = glXChooseVisual(dpy, scr, attrs);
+    if (!vi) { fprintf(stderr, "no double-buffered RGB visual\n"); return 1; }
+
+    /* Override-redirect: no window manager involvement, like a full-screen saver. */
+    XSetWindowAttributes swa = {0};
+    swa.colormap = XCreateColormap(dpy, RootWindow(dpy, scr), vi->visual, AllocNone);
+    swa.override_redirect = True;
+    swa.event_mask = StructureNotifyMask;
+    Window win = XCreateWindow(dpy, RootWindow(dpy, scr), 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
+                               CWColormap | CWOverrideRedirect | CWEventMask, &swa);
+    XStoreName(dpy, win, "glx_baseline");
+    XMapWindow(dpy, win);
+    for (XEvent ev;;) { XNextEvent(dpy, &ev); if (ev.type == MapNotify) break; }
+
+    GLXContext ctx = glXCreateContext(dpy, vi, NULL, True);
+    if (!ctx || !glXMakeCurrent(dpy, win, ctx)) { fprintf(stderr, "cannot make a GLX context\n"); return 1; }
+    no_vsync(dpy, win);
+    fprintf(stderr, "GL %s, %s\n", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
+
+    unsigned char *sky = make_sky();
+    if (!sky) return 1;
+    GLuint tex;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_size, tex_size, 0, GL_RGB, GL_UNSIGNED_BYTE, sky);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glEnable(GL_TEXTURE_2D);
+    free(sky);
+    glXMakeCurrent(dpy, None, NULL);
+
+    struct sigaction sa = {0};
+    sa.sa_handler = on_signal;
+    sigaction(SIGTERM, &sa, NULL);
+    sigaction(SIGINT, &sa, NULL);
+
+    const double cx = 0, cy = 0, r = 0.83 * sqrt(2.0);
+    const long long period = (long long)(1e9 / fps), end = now_ns() + (long long)(seconds * 1e9);
+    long long next = now_ns();
+    double fi = 0;
+    unsigned long frames = 0;
+    while (!stop && next < end) {
+        /* Same call sequence as the program, context made current per frame. */
+        glXMakeCurrent(dpy, win, ctx);
+        glViewport(0, -H / 6, W, H * 8 / 6);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
+        fi += step;
+        glRotated(fi, 0, 0, -1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(1, 0); glVertex2d(-r, -r);
+        glTexCoord2f(0, 0); glVertex2d(-r, r);
+        glTexCoord2f(0, 1); glVertex2d(r, r);
+        glTexCoord2f(1, 1); glVertex2d(r, -r);
+        glEnd();
+        glFlush();
+        glXSwapBuffers(dpy, win);
+        frames++;
+        glRotatef((GLfloat)-fi, 0, 0, -1);
+        glTranslatef((GLfloat)-cx, (GLfloat)-cy, 0);
+        glXMakeCurrent(dpy, None, NULL);
+
+        while (XPending(dpy)) { XEvent ev; XNextEvent(dpy, &ev); }
+        /* Absolute schedule; ticks missed while late are dropped, as a timer would. */
+        next += period;
+        long long t = now_ns();
+        while (next <= t) next += period;
+        struct timespec ts = {next / 1000000000LL, next % 1000000000LL};
+        while (!stop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, NULL) == EINTR) {}
+    }
+    printf("frames %lu\n", frames);
+    fflush(stdout);
+    glXDestroyContext(dpy, ctx);
+    XCloseDisplay(dpy);
+    return 0;
+}
