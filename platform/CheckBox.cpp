@@ -22,13 +22,14 @@ class CheckBoxWidget : public QCheckBox {
     const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
     option.rect = QRect(width() - side - 1, (height() - side) / 2, side, side);
     // The box itself stays a white box with a dark mark, whatever the control's colours.
-    option.palette.setColor(QPalette::Base, Qt::white);
-    option.palette.setColor(QPalette::Window, Qt::white);
+    const QColor box = isEnabled() ? Qt::white : Qt::gray;
+    option.palette.setColor(QPalette::Base, box);
+    option.palette.setColor(QPalette::Window, box);
     option.palette.setColor(QPalette::Text, Qt::black);
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     const QRect textArea(0, 0, width() - side - 4, height());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    const QColor ink = palette().color(QPalette::Active, QPalette::WindowText);
+    painter.setPen(isEnabled() ? ink : ink.darker(170));
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
       QStyleOptionFocusRect focus;
