@@ -68,6 +68,7 @@ void TApplication::Run() {
     main->Show();
     QApplication::exec();
   }
+  terminated_ = true;
   while (!forms_.empty()) DestroyForm(forms_.back());
   Finalize();
 }

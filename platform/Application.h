@@ -39,6 +39,8 @@ class TApplication {
   // Shows the main form, runs the message loop until it closes, then destroys the
   // forms (running their shutdown) and closes the framework.
   void Run();
+  // Whether Run's message loop has ended: the forms' shutdown is under way.
+  bool Terminated() const { return terminated_; }
   // Handles the events that are waiting, then returns.
   void ProcessMessages();
   // Destroys one form: its shutdown, then the object.
@@ -74,6 +76,7 @@ class TApplication {
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
+  bool terminated_ = false;
 };
 
 extern TApplication* Application;

@@ -6,8 +6,10 @@
 
 TTimer::TTimer() : timer_(std::make_unique<QTimer>()) {
   timer_->setTimerType(Qt::PreciseTimer);
+  // Once the run is over no timer ticks, not even while an error report of the
+  // shutdown waits for its OK: a tick would act on what the shutdown released.
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-    if (OnTimer) Application->Dispatch(OnTimer);
+    if (OnTimer && !Application->Terminated()) Application->Dispatch(OnTimer);
   });
 }
 

@@ -1,4 +1,5 @@
-// A timer that calls OnTimer every Interval milliseconds while it is enabled.
+// A timer that calls OnTimer every Interval milliseconds while it is enabled and
+// the application's message loop has not ended.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -321,18 +322,30 @@ TEST_F(Settings, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(LogMessages(elsewhere / "!log").back(), "form destroy. все");
 }
 
-// The real program, run as the unprivileged user from its own directory, and
-// watched from outside through the X server.
-class ProgramAsNobody {
+// Puts a copy of the program into `dir`: it looks for its files beside itself.
+void InstallProgram(const std::string& dir) {
+  std::filesystem::copy_file(SKYTURN_BINARY, dir + "/skyturn");
+}
+
+// The real program, installed in `dir` and run from there, as we are or as the
+// unprivileged user, and watched from outside through the X server.
+class RealProgram {
  public:
-  explicit ProgramAsNobody(const std::string& dir) {
+  enum class User { Same, Nobody };
+
+  RealProgram(const std::string& dir, User user) {
+    const std::string program = dir + "/skyturn";
     process_.setWorkingDirectory(QString::fromStdString(dir));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                               QString::fromStdString(dir + "/skyturn")});
+    if (user == User::Nobody) {
+      process_.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                 QString::fromStdString(program)});
+    } else {
+      process_.start(QString::fromStdString(program), {});
+    }
     started_ = process_.waitForStarted(5000);
   }
-  ~ProgramAsNobody() {
+  ~RealProgram() {
     if (process_.state() != QProcess::NotRunning) {
       process_.kill();
       process_.waitForFinished(5000);
@@ -371,6 +384,18 @@ class ProgramAsNobody {
     });
   }
 
+  // Says whether a second report joins the one on the screen within the time.
+  static bool SecondReport(int withinMs) {
+    return WaitUntil(
+        [] {
+          RunEventsFor(20);
+          const std::string ids =
+              Output("xdotool search --maxdepth 1 --onlyvisible --name '^skyturn$' 2>/dev/null");
+          return std::count(ids.begin(), ids.end(), '\n') > 1;
+        },
+        withinMs);
+  }
+
   // Waits for the program to end by itself; says whether it ended well.
   bool Finished() {
     if (process_.state() != QProcess::NotRunning) process_.waitForFinished(10000);
@@ -388,7 +413,7 @@ class ProgramAsNobody {
 std::string PrepareForNobody(const std::string& dir) {
   if (geteuid() != 0) return "only root can run the program as another user";
   if (Output("id -u nobody").empty()) return "there is no user nobody";
-  std::filesystem::copy_file(SKYTURN_BINARY, dir + "/skyturn");
+  InstallProgram(dir);
   WriteFile(dir + "/!log", "");
   if (chown((dir + "/!log").c_str(), 65534, 65534) != 0) return "cannot give the log to nobody";
   if (chmod(dir.c_str(), 0755) != 0) return "cannot open the directory to nobody";
@@ -404,12 +429,12 @@ TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
   ASSERT_EQ(chmod(SettingsName().c_str(), 0444), 0);
   const auto names = NamesIn(dir.path());
 
-  ProgramAsNobody program(dir.path());
+  RealProgram program(dir.path(), RealProgram::User::Nobody);
   ASSERT_TRUE(program.started());
   // The open for reading and writing fails, before anything is read.
-  EXPECT_TRUE(ProgramAsNobody::DismissReport());
+  EXPECT_TRUE(RealProgram::DismissReport());
   // Nothing was applied: the designed window, not the full screen the file asks for.
-  const unsigned long window = ProgramAsNobody::TopLevel("Form1");
+  const unsigned long window = RealProgram::TopLevel("Form1");
   ASSERT_NE(window, 0u);
   WaitUntil([&] {
     RunEventsFor(20);
@@ -420,7 +445,7 @@ TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
             (Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight}));
   std::system("xdotool mousemove 500 400 click 1");
   // The save at shutdown is refused too.
-  EXPECT_TRUE(ProgramAsNobody::DismissReport());
+  EXPECT_TRUE(RealProgram::DismissReport());
   ASSERT_TRUE(program.Finished());
 
   EXPECT_EQ(ReadFile(SettingsName()), old);
@@ -428,6 +453,25 @@ TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
   EXPECT_EQ(LogMessages(LogName()),
             (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
                                       "form destroy. все"}));
+}
+
+// While the report of a failed save is on the screen, the run is over: the
+// render timer, whose ticks would write to the closed log, no longer ticks.
+TEST_F(Settings, FailedSaveAtTheEndOfAFullRunIsReportedOnce) {
+  // A directory where the settings file belongs: the defaults are used, and the
+  // save cannot put the new file in its place.
+  std::filesystem::create_directory(SettingsName());
+  InstallProgram(dir.path());
+  RealProgram program(dir.path(), RealProgram::User::Same);
+  ASSERT_TRUE(program.started());
+  ASSERT_NE(RealProgram::TopLevel("Form1"), 0u);
+  std::system("xdotool mousemove 500 400 click 1");
+  ASSERT_NE(RealProgram::TopLevel("skyturn"), 0u) << "no report of the failed save";
+  // Two ticks at the default 5 frames a second.
+  EXPECT_FALSE(RealProgram::SecondReport(500)) << "more reports while the first is shown";
+  EXPECT_TRUE(RealProgram::DismissReport());
+  EXPECT_TRUE(program.Finished());
+  EXPECT_EQ(LogMessages(LogName()).back(), "form destroy. все");
 }
 
 }  // namespace
