@@ -127,6 +127,13 @@ void TRecordFile::Rewrite() {
   if (::access(name_.c_str(), F_OK) == 0 && ::access(name_.c_str(), W_OK) != 0) RaiseErrno();
   std::string temp = DirectoryOf(name_) + ".~" + name_.substr(name_.rfind('/') + 1) + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM) && FileExists(name_)) {
+    // Nothing new may be put beside the file, but the file itself may be written:
+    // empty it in place, as a plain rewrite would.
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) RaiseErrno();
+    return;
+  }
   if (fd < 0) RaiseErrno();
   fd_ = fd;
   tempName_ = temp;

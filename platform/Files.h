@@ -44,7 +44,8 @@ class TTextFile {
 //
 // Rewrite does not empty the file in place: it writes a new file beside it and
 // Close puts it in place with one rename, so the name always holds either the old
-// records or all the new ones, whatever happens part-way.
+// records or all the new ones, whatever happens part-way. Only where the directory
+// may not be written but the file may is the file emptied and written in place.
 class TRecordFile {
  public:
   TRecordFile(std::string name, std::size_t recordSize)

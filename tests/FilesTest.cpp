@@ -241,4 +241,23 @@ TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"kvw206.kvw"});
 }
 
+// Only the file may be written, not its directory: no new file can be put beside
+// it, so it is emptied and written in place.
+TEST_F(RecordFile, WritableFileInAFixedDirectoryIsRewrittenInPlace) {
+  WriteRecords({MakeRecord('a'), MakeRecord('b')});
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  const auto outcome = AsNobody([&] {
+    TFileOf<Record> file(name);
+    return ErrorOf([&] {
+      file.Rewrite();
+      file.Write(MakeRecord('z'));
+      file.Close();
+    });
+  });
+  if (!outcome) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_EQ(*outcome, "");
+  EXPECT_EQ(ReadFile(name), BytesOf(MakeRecord('z')));
+}
+
 }  // namespace
