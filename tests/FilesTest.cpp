@@ -187,12 +187,17 @@ TEST_F(RecordFile, FullDiskKeepsTheOldFile) {
       "Disk full");
 }
 
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+bool CanRunAsNobody() {
+  return geteuid() == 0 || geteuid() == kNobody;
+}
+
 // Runs `body` in a child process as the unprivileged user and returns what it
 // returned; nullopt when the user cannot be taken on.
 std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534;
-  if (geteuid() != 0 && geteuid() != kNobody) return std::nullopt;
+  if (!CanRunAsNobody()) return std::nullopt;
   int channel[2];
   if (pipe(channel) != 0) return std::nullopt;
   const pid_t child = fork();
@@ -244,9 +249,10 @@ TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
 // Only the file may be written, not its directory: no new file can be put beside
 // it, so it is emptied and written in place.
 TEST_F(RecordFile, WritableFileInAFixedDirectoryIsRewrittenInPlace) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run as an unprivileged user";
   WriteRecords({MakeRecord('a'), MakeRecord('b')});
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(name.c_str(), kNobody, kNogroup), 0);
   const auto outcome = AsNobody([&] {
     TFileOf<Record> file(name);
     return ErrorOf([&] {

@@ -376,7 +376,13 @@ class RealProgram {
   // Presses OK on the error report, a message box captioned with the program's
   // title, once it shows; says whether one showed and went away.
   static bool DismissReport() {
-    if (TopLevel("skyturn") == 0) return false;
+    const unsigned long box = TopLevel("skyturn");
+    if (box == 0) return false;
+    // The key goes where the focus is; the box takes it a moment after it shows.
+    WaitUntil([&] {
+      RunEventsFor(10);
+      return std::strtoul(Output("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10) == box;
+    });
     std::system("xdotool key Return");
     return WaitUntil([&] {
       RunEventsFor(20);
