@@ -7,13 +7,12 @@
 
 #include <QProcess>
 #include <QWidget>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +34,13 @@ std::string BytesOf(const TSettings& s) {
 TSettings Distinctive() {
   TSettings s{};
   s.FrPerSec = 9;
-  s.Reserved1[0] = '\xA1', s.Reserved1[1] = '\xA2', s.Reserved1[2] = '\xA3';
+  s.Reserved1[0] = 0xA1, s.Reserved1[1] = 0xA2, s.Reserved1[2] = 0xA3;
   s.Dfi = -250;
   s.FullScr = 0;
   s.Border = 0;
-  s.Reserved2[0] = '\xB1', s.Reserved2[1] = '\xB2';
+  s.Reserved2[0] = 0xB1, s.Reserved2[1] = 0xB2;
   s.WinLeft = 100, s.WinTop = 50, s.WinWidth = 640, s.WinHeight = 480;
-  for (int i = 0; i < 4; ++i) s.Reserved3[i] = static_cast<std::uint8_t>(0xC1 + i);
+  s.Reserved3[0] = 0xC1, s.Reserved3[1] = 0xC2, s.Reserved3[2] = 0xC3, s.Reserved3[3] = 0xC4;
   s.X0 = 0.3;
   s.Y0 = -0.2;
   return s;
@@ -94,12 +93,14 @@ void ExpectOnScreenAt(const TForm1& form, const Geometry& expected) {
   EXPECT_EQ(FormGeometry(form), expected) << "Left, Top, Width, Height";
 }
 
+// The quad sizes the log has, one for each time the settings were applied.
 std::vector<std::string> XmaxLines(const std::string& logName) {
-  std::vector<std::string> lines;
+  const std::string prefix = std::string(37, '=') + "xmax ";
+  std::vector<std::string> sizes;
   for (const std::string& m : LogMessages(logName)) {
-    if (m.rfind(std::string(37, '=') + "xmax ", 0) == 0) lines.push_back(m.substr(42));
+    if (m.rfind(prefix, 0) == 0) sizes.push_back(m.substr(prefix.size()));
   }
-  return lines;
+  return sizes;
 }
 
 std::set<std::string> NamesIn(const std::string& dir) {
@@ -217,10 +218,9 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
     after.WinLeft = kDesignedLeft, after.WinTop = kDesignedTop;
     after.WinWidth = kDesignedWidth, after.WinHeight = kDesignedHeight;
     EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
-    const auto log = LogMessages(LogName());
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0], "form create. настройка OGL");
-    EXPECT_EQ(log[1], "form destroy. начало");
+    EXPECT_EQ(LogMessages(LogName()),
+              (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
+                                        "form destroy. все"}));
   }
 }
 
@@ -238,8 +238,9 @@ TEST_F(Settings, FrameRateSetsTheTimerPeriod) {
     int entered;
     unsigned interval;
   } steps[] = {
-      {16, 62},  {7, 142}, {6, 166}, {40, 25}, {1, 1000}, {0, 1000},  // 0 keeps the period it had
-      {-4, 150},  // stored as 252: 3 ms is too short
+      {16, 62},  {7, 142}, {6, 166}, {40, 25}, {1, 1000},  // fractions are dropped
+      {0, 1000},                                           // 0 keeps the period it had
+      {-4, 150},                                           // stored as 252: 3 ms is too short
       {0, 150},  {20, 50},
   };
   FormHarness harness(dir.path());
@@ -354,11 +355,17 @@ class RealProgram {
 
   bool started() const { return started_; }
 
-  // The visible top-level window with this title, or 0.
+  // The visible top-level windows with this title.
+  static std::vector<unsigned long> VisibleWindows(const std::string& title) {
+    std::istringstream ids(
+        Output("xdotool search --maxdepth 1 --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+    std::vector<unsigned long> windows;
+    for (unsigned long id; ids >> id;) windows.push_back(id);
+    return windows;
+  }
   static unsigned long Visible(const std::string& title) {
-    const std::string ids =
-        Output("xdotool search --maxdepth 1 --onlyvisible --name '^" + title + "$' 2>/dev/null");
-    return std::strtoul(ids.c_str(), nullptr, 10);
+    const auto windows = VisibleWindows(title);
+    return windows.empty() ? 0 : windows.front();
   }
 
   // Waits for the window to show.
@@ -383,7 +390,7 @@ class RealProgram {
       RunEventsFor(10);
       return std::strtoul(Output("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10) == box;
     });
-    std::system("xdotool key Return");
+    Output("xdotool key Return");
     return WaitUntil([&] {
       RunEventsFor(20);
       return Visible("skyturn") == 0;
@@ -395,9 +402,7 @@ class RealProgram {
     return WaitUntil(
         [] {
           RunEventsFor(20);
-          const std::string ids =
-              Output("xdotool search --maxdepth 1 --onlyvisible --name '^skyturn$' 2>/dev/null");
-          return std::count(ids.begin(), ids.end(), '\n') > 1;
+          return VisibleWindows("skyturn").size() > 1;
         },
         withinMs);
   }
@@ -449,7 +454,7 @@ TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
   });
   EXPECT_EQ(XGeometry(window),
             (Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight}));
-  std::system("xdotool mousemove 500 400 click 1");
+  Output("xdotool mousemove 500 400 click 1");
   // The save at shutdown is refused too.
   EXPECT_TRUE(RealProgram::DismissReport());
   ASSERT_TRUE(program.Finished());
@@ -471,7 +476,7 @@ TEST_F(Settings, FailedSaveAtTheEndOfAFullRunIsReportedOnce) {
   RealProgram program(dir.path(), RealProgram::User::Same);
   ASSERT_TRUE(program.started());
   ASSERT_NE(RealProgram::TopLevel("Form1"), 0u);
-  std::system("xdotool mousemove 500 400 click 1");
+  Output("xdotool mousemove 500 400 click 1");
   ASSERT_NE(RealProgram::TopLevel("skyturn"), 0u) << "no report of the failed save";
   // Two ticks at the default 5 frames a second.
   EXPECT_FALSE(RealProgram::SecondReport(500)) << "more reports while the first is shown";
