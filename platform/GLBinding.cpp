@@ -1,6 +1,7 @@
 #include "GLBinding.h"
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,9 @@
 #include <X11/Xlib.h>
 
 struct TRenderingContext {
+  // Stands in for a window that is not on the screen yet (declared first, so the
+  // context goes before it).
+  std::unique_ptr<QOffscreenSurface> hidden;
   QOpenGLContext context;
 };
 
@@ -62,6 +66,19 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   }
   if (!dc) return FALSE;
   dc->EnsureNative();
+  // Mesa sizes a window's buffers when the window is first bound and again only
+  // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
+  // after it is shown would fill only that corner. Until the window is on the
+  // screen the context is current on an offscreen surface; what it is asked to do
+  // then (uploading the texture) does not need the window.
+  if (!dc->isExposed()) {
+    if (!context->hidden) {
+      context->hidden = std::make_unique<QOffscreenSurface>();
+      context->hidden->setFormat(context->context.format());
+      context->hidden->create();
+    }
+    return context->context.makeCurrent(context->hidden.get()) ? TRUE : FALSE;
+  }
   return context->context.makeCurrent(dc) ? TRUE : FALSE;
 }
 

@@ -91,7 +91,8 @@ struct RECT {
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
 HGLRC wglCreateContext(HDC dc);
-// With a null context, releases whatever context is current.
+// With a null context, releases whatever context is current. While the window is
+// not on the screen, the context is made current on an offscreen stand-in.
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
