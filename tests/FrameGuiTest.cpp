@@ -1,4 +1,6 @@
-// The frames: what the window shows after each one, read back from the X server.
+// The frames: what the window shows after each one, read back from the X server,
+// the viewport, the fold of the angle at 180 degrees, the fade-in, and the
+// cases that draw nothing.
 //
 // The program is started with a rotation step of 0, which draws nothing, so the
 // frames a test draws itself (calling FormPaint, as a paint of the window does)
@@ -137,6 +139,19 @@ std::string Name(TColor c) {
 
 }  // namespace
 
+TEST(Frame, TheContextIsCurrentFromStartUpToTheEndOfTheFirstFrame) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {});
+  EXPECT_NE(QOpenGLContext::currentContext(), nullptr);
+  form.DfiDeg = 1;
+  form.FormPaint();
+  EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+  form.FormPaint();
+  EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+// Start-up binds the context before the window is shown, at a size the window
 // does not keep; the first frame must still cover the window.
 TEST(Frame, TheFirstFrameCoversTheWholeWindow) {
   const Bounds cases[] = {{}, {.width = 1280, .height = 1024, .fullScreen = true}};
@@ -154,5 +169,245 @@ TEST(Frame, TheFirstFrameCoversTheWholeWindow) {
     EXPECT_EQ(Name(shot.At(shot.width - 1, 0)), Name(kGreen));
     EXPECT_EQ(Name(shot.At(0, shot.height - 1)), Name(kBlue));
     EXPECT_EQ(Name(shot.At(shot.width - 1, shot.height - 1)), Name(kYellow));
+  }
+}
+
+struct Orientation {
+  const char* name;
+  Bounds window;
+  double step;  // degrees a frame
+  int frames;
+  double fi;  // the angle after them
+  // What a point at these view units from the rotation centre shows.
+  struct Point {
+    double dx, dy;
+    TColor colour;
+  };
+  std::vector<Point> points;
+};
+
+void PrintTo(const Orientation& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FrameOrientation : public testing::TestWithParam<Orientation> {};
+
+TEST_P(FrameOrientation, ShowsThePictureTurnedByTheAngle) {
+  const Orientation& c = GetParam();
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, c.window);
+  form.DfiDeg = c.step;
+  for (int i = 0; i < c.frames; ++i) form.FormPaint();
+  EXPECT_DOUBLE_EQ(form.Fi, c.fi);
+  const Shot shot(form);
+  ASSERT_EQ(shot.width, c.window.width);
+  for (const auto& p : c.points) {
+    const int x = PixelX(shot, c.window.x0 + p.dx), y = PixelY(shot, c.window.y0 + p.dy);
+    EXPECT_EQ(Name(shot.At(x, y)), Name(p.colour))
+        << "at " << p.dx << "," << p.dy << " from the centre (pixel " << x << "," << y << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, FrameOrientation,
+    testing::Values(
+        Orientation{"UprightAndUnmirrored",
+                    {},
+                    0.01,
+                    1,
+                    0.01,
+                    {{-kD, kD, kRed}, {kD, kD, kGreen}, {-kD, -kD, kBlue}, {kD, -kD, kYellow}}},
+        Orientation{"AroundAMovedCentre",
+                    {.x0 = 0.5, .y0 = 0.3},
+                    0.01,
+                    1,
+                    0.01,
+                    {{-0.03, 0.03, kRed},
+                     {0.03, 0.03, kGreen},
+                     {-0.03, -0.03, kBlue},
+                     {0.03, -0.03, kYellow},
+                     {-1.2, 0.3, kRed}}},
+        Orientation{"PositiveStepTurnsClockwise",
+                    {},
+                    45,
+                    1,
+                    45,
+                    {{0, kD, kRed}, {kD, 0, kGreen}, {0, -kD, kYellow}, {-kD, 0, kBlue}}},
+        Orientation{"NegativeStepTurnsAnticlockwise",
+                    {},
+                    -45,
+                    1,
+                    -45,
+                    {{0, kD, kGreen}, {kD, 0, kYellow}, {0, -kD, kBlue}, {-kD, 0, kRed}}},
+        Orientation{"StepsAddUp",
+                    {},
+                    45,
+                    2,
+                    90,
+                    {{-kD, kD, kBlue}, {kD, kD, kRed}, {kD, -kD, kGreen}, {-kD, -kD, kYellow}}},
+        Orientation{"NegativeAngleGoesPastMinus180",
+                    {},
+                    -45,
+                    6,
+                    -270,
+                    {{-kD, kD, kBlue}, {kD, kD, kRed}, {kD, -kD, kGreen}, {-kD, -kD, kYellow}}},
+        Orientation{"InAWiderWindow",
+                    {.width = 600, .height = 400},
+                    0.01,
+                    1,
+                    0.01,
+                    {{-kD, kD, kRed}, {kD, kD, kGreen}, {-kD, -kD, kBlue}, {kD, -kD, kYellow}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Frame, TheViewportIsAThirdTallerThanTheWindow) {
+  const struct {
+    int width, height;
+    GLint viewport[4];
+  } cases[] = {
+      {800, 600, {0, -100, 800, 800}},
+      {600, 400, {0, -66, 600, 533}},
+      {1024, 768, {0, -128, 1024, 1024}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartStill(harness, dir, {.width = c.width, .height = c.height});
+    form.DfiDeg = 1;
+    form.FormPaint();
+    ASSERT_TRUE(wglMakeCurrent(form.Canvas->Handle, form.hrc));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
+              std::vector<GLint>(c.viewport, c.viewport + 4));
+  }
+}
+
+TEST(Frame, FoldingTheAngleAt180KeepsThePictureTurningSmoothly) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  const Bounds bounds{.x0 = 0.2, .y0 = -0.1};
+  TForm1& form = StartStill(harness, dir, bounds);
+  form.DfiDeg = 5;
+  form.Fi = 165;
+  // Drawn at 170, 175, 180, 185 (after which the angle folds to 5), 190 and 195.
+  std::vector<Shot> shots;
+  std::vector<double> angles;
+  for (int i = 0; i < 6; ++i) {
+    form.FormPaint();
+    shots.emplace_back(form);
+    angles.push_back(form.Fi);
+  }
+  EXPECT_EQ(angles, (std::vector<double>{170, 175, 180, 5, 10, 15}));
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    const Shot& shot = shots[i];
+    // Nearly upside down, about the same centre.
+    const auto at = [&](double dx, double dy) {
+      return Name(shot.At(PixelX(shot, bounds.x0 + dx), PixelY(shot, bounds.y0 + dy)));
+    };
+    EXPECT_EQ(at(-kD, kD), Name(kYellow));
+    EXPECT_EQ(at(kD, kD), Name(kBlue));
+    EXPECT_EQ(at(-kD, -kD), Name(kGreen));
+    EXPECT_EQ(at(kD, -kD), Name(kRed));
+    if (i < 3) continue;
+    // Turning by one step changes about as many pixels at the fold as before it.
+    const long before = std::min(shots[1].Difference(shots[0]), shots[2].Difference(shots[1]));
+    ASSERT_GT(before, 0);
+    EXPECT_LT(shot.Difference(shots[i - 1]), before * 3 / 2);
+  }
+}
+
+TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  EXPECT_EQ(form.AlphaBlendValue(), 0);
+  form.DfiDeg = 0.01;
+  const auto opacityProperty = [&] {
+    Display* display = XDisplay();
+    const Atom atom = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, form.WindowWidget()->winId(), atom, 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &left, &data) == Success &&
+        data && count == 1) {
+      value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return value;
+  };
+  for (int i = 0; i < 3; ++i) form.FormPaint();
+  EXPECT_EQ(form.AlphaBlendValue(), 3);
+  const unsigned long three = static_cast<unsigned long>(3 / 255.0 * 0xFFFFFFFFu);
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::labs(static_cast<long>(opacityProperty() - three)) < 2;
+  })) << "the window's opacity property is "
+      << opacityProperty();
+  for (int i = 3; i < 254; ++i) form.FormPaint();
+  EXPECT_EQ(form.AlphaBlendValue(), 254);
+  for (int i = 254; i < 260; ++i) form.FormPaint();
+  EXPECT_EQ(form.AlphaBlendValue(), 255);
+}
+
+TEST(Frame, ATickRepaintsTheWindowOnce) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  form.DfiDeg = 1;
+  form.Timer1Timer();
+  form.Timer1Timer();  // before the paint: the two requests make one paint
+  EXPECT_TRUE(WaitUntil([&] { return form.Fi != 0; }));
+  RunEventsFor(50);
+  EXPECT_EQ(form.Fi, 1);
+  EXPECT_EQ(form.AlphaBlendValue(), 1);
+  harness.Destroy();
+  const auto log = LogMessages(dir / "!log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "сработал таймер"), 2);
+}
+
+TEST(Frame, TheTimerDrawsFramesOnItsOwn) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  form.DfiDeg = 1;
+  form.Timer1->SetInterval(20);
+  EXPECT_TRUE(WaitUntil([&] { return form.AlphaBlendValue() >= 3; }));
+  EXPECT_DOUBLE_EQ(form.Fi, form.AlphaBlendValue());
+}
+
+TEST(Frame, UncoveringOrResizingDrawsAFrame) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  form.DfiDeg = 1;
+  form.SetWidth(240);
+  EXPECT_TRUE(WaitUntil([&] { return form.Fi != 0; }));
+}
+
+TEST(Frame, NothingIsDrawnWithoutAStepOrATimer) {
+  const struct {
+    const char* name;
+    double step;
+    bool timer;
+  } cases[] = {{"step 0", 0, true}, {"timer disabled", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+    form.DfiDeg = c.step;
+    form.Timer1->SetEnabled(c.timer);
+    form.FormPaint();
+    form.Timer1Timer();
+    form.SetWidth(240);
+    RunEventsFor(100);
+    EXPECT_EQ(form.Fi, 0);
+    EXPECT_EQ(form.AlphaBlendValue(), 0);
   }
 }
