@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Form.h"
@@ -96,5 +97,13 @@ std::string TApplication::Title() const {
 void TApplication::ShowException(const std::exception& error) {
   std::string text = error.what();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  // Timers go on while a report waits for its OK; a fault that repeats on every
+  // tick would otherwise stack reports faster than anyone can close them.
+  if (reporting_) {
+    std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
+    return;
+  }
+  reporting_ = true;
   reporter_(Title(), text);
+  reporting_ = false;
 }

@@ -55,7 +55,8 @@ class TApplication {
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
-  // The standard error report.
+  // The standard error report. While one is shown, further errors go to standard
+  // error instead of stacking more reports.
   void ShowException(const std::exception& error);
   void SetReporter(TReporter reporter) { reporter_ = std::move(reporter); }
 
@@ -77,6 +78,7 @@ class TApplication {
   std::vector<TForm*> forms_;
   TReporter reporter_;
   bool terminated_ = false;
+  bool reporting_ = false;
 };
 
 extern TApplication* Application;

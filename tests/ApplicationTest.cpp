@@ -1,0 +1,87 @@
+// The application object's title and standard error report.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "SysUtils.h"
+
+namespace {
+
+struct Report {
+  std::string title;
+  std::string text;
+};
+
+class ErrorReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    Application->SetExeName("/opt/Sky.Turn/SkyTurn.exe.bak");
+    Application->SetReporter(
+        [this](const std::string& title, const std::string& text) { seen.push_back({title, text}); });
+  }
+  void TearDown() override { Application->SetReporter(nullptr); }
+
+  std::vector<Report> seen;
+};
+
+TEST_F(ErrorReport, TitleIsTheFileNameUpToItsFirstDotWithTheRestLowerCased) {
+  EXPECT_EQ(Application->Title(), "Skyturn");
+  Application->SetExeName("skyturn");
+  EXPECT_EQ(Application->Title(), "skyturn");
+}
+
+TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
+  const struct {
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"Read beyond end of file", "Read beyond end of file."},
+      {"I/O error 105", "I/O error 105."},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a bracket)", "Ends with a bracket)"},
+      {"Ends with a comma,", "Ends with a comma,"},
+      {"\xEE\xF8\xE8\xE1\xEA\xE0", "\xEE\xF8\xE8\xE1\xEA\xE0."},  // windows-1251 letters
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    seen.clear();
+    Application->Dispatch([&] { throw Exception(c.message); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Skyturn");
+    EXPECT_EQ(seen[0].text, c.shown);
+  }
+}
+
+TEST_F(ErrorReport, SkipsTheRestOfTheHandlerAndGoesOn) {
+  int steps = 0;
+  Application->Dispatch([&] {
+    ++steps;
+    throw EInOutError(io_result::kAccessDenied);
+    ++steps;  // never reached
+  });
+  Application->Dispatch([&] { ++steps; });
+  EXPECT_EQ(steps, 2);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "File access denied.");
+}
+
+// A timer tick that fails while a report waits for its OK must not stack a
+// second report on top of it.
+TEST_F(ErrorReport, AnErrorWhileAReportIsShownDoesNotStackAnother) {
+  Application->SetReporter([this](const std::string& title, const std::string& text) {
+    seen.push_back({title, text});
+    Application->Dispatch([] { throw EInOutError(io_result::kNotOpenForOutput); });
+  });
+  Application->Dispatch([] { throw Exception("first"); });
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "first.");
+  Application->Dispatch([] { throw Exception("later"); });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text, "later.");
+}
+
+}  // namespace
