@@ -2,6 +2,8 @@
 // no bitmap without crashing or allocating for a size the file cannot hold.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -218,8 +220,10 @@ TEST(BitmapErrors, AMissingFileCannotBeOpened) {
 TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
   const Format bits24{"", 24, kBiRgb, false, 4};
   const std::string good = Encode(bits24);
-  // The first bytes of a real PNG file.
-  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x0d\0\0\0\x07\x08\x02\0\0\0", 33);
+  QByteArray png;
+  QBuffer pngFile(&png);
+  pngFile.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QImage(kW, kH, QImage::Format_RGB32).save(&pngFile, "PNG"));
   const struct {
     const char* name;
     std::string bytes;
@@ -228,7 +232,7 @@ TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
       {"two bytes", "BM"},
       {"garbage", std::string(200, '\x5a')},
       {"text", "This is not a picture, only some text that happens to be long enough."},
-      {"png renamed", png + std::string(100, '\0')},
+      {"png renamed", png.toStdString()},
       {"header only", good.substr(0, 54)},
       {"header cut short", good.substr(0, 30)},
       {"pixels cut short", good.substr(0, good.size() / 2)},
