@@ -12,7 +12,7 @@
 #include <QOpenGLContext>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
