@@ -12,10 +12,10 @@
 
 namespace {
 
-// Large enough for any sky worth showing, small enough that a forged header
-// cannot make us allocate gigabytes.
-constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
-constexpr int kAllocationLimitMb = 512;
+// Four times as wide as the largest sky worth showing, small enough that a forged header
+// cannot make us allocate more than a few tens of megabytes.
+constexpr qint64 kMaxPixels = 4096LL * 4096;
+constexpr int kAllocationLimitMb = 128;
 
 const char* const kNotValid = "Bitmap image is not valid";
 
