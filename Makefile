@@ -31,12 +31,12 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
-# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
-# tests/CMakeLists.txt gives the tests the sanitizers' options.
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the sanitizers' options that tests/CMakeLists.txt writes to sanitizer.env.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && env $$(cat sanitizer.env) ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (fuzz/), built with clang, each run for FUZZ_SECONDS from
 # its seeds and the corpus kept in $(FUZZ_BUILD)/fuzz/corpus.
