@@ -145,10 +145,19 @@ launch() {
 wait_swaps() {
   local want=$1 limit=$((SECONDS + ${2:-60}))
   while (($(wc -l <"$SWAPLOG") < want)); do
-    kill -0 "$CLIENT_PID" 2>/dev/null || { note "client died: $(tail -5 "$(dirname "$SWAPLOG")/out")"; return 1; }
+    cpu_ticks "$CLIENT_PID" >/dev/null || { client_ended; return 1; }
     ((SECONDS < limit)) || { note "client swapped fewer than $want times in time"; return 1; }
     sleep 0.02
   done
+}
+
+# Says how a client that ended by itself ended, and what it last printed.
+client_ended() {
+  local rc=0
+  wait "$CLIENT_PID" 2>/dev/null || rc=$?
+  if ((rc > 128)); then rc="killed by signal $((rc - 128))"; else rc="exit status $rc"; fi
+  note "the client ended by itself ($rc) after $(wc -l <"$SWAPLOG") swaps; its last output:"
+  tail -5 "$(dirname "$SWAPLOG")/out" | sed 's/^/#   /' >&2
 }
 
 stop_client() {
@@ -159,13 +168,15 @@ stop_client() {
   wait "$CLIENT_PID" 2>/dev/null || true
 }
 
-# utime + stime of a whole process (all its threads), in clock ticks.
+# utime + stime of a whole process (all its threads), in clock ticks; fails
+# once the process has ended, even while it is an unreaped zombie.
 cpu_ticks() {
   local stat
-  stat=$(<"/proc/$1/stat")
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
   stat=${stat##*) } # the command name may hold spaces
   local -a f
   read -r -a f <<<"$stat"
+  [[ ${f[0]} != [ZX] ]] || return 1
   echo $((f[11] + f[12]))
 }
 

@@ -9,7 +9,7 @@
 #                      [--fps "5 20 40"] [--threads "1"] [--build DIR]
 #                      [--clients "baseline skyturn glslideshow"] [--peer PATH] [--keep]
 set -euo pipefail
-# shellcheck source=common.sh
+# shellcheck source=SCRIPTDIR/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 usage() {
@@ -62,10 +62,13 @@ for threads in $THREAD_LIST; do
       launch "$name" "$fps" "$threads" "$sky" "$name-$fps-$threads"
       if ! wait_swaps 1 60; then stop_client; continue; fi
       sleep "$WARMUP" # let start-up work (texture upload, caches, fade-in) finish
-      kill -0 "$CLIENT_PID" 2>/dev/null || { note "$name ended during the warm-up"; continue; }
-      t0=$(now_ns) c0=$(cpu_ticks "$CLIENT_PID") x0=$(cpu_ticks "$XVFB_PID")
+      t0=$(now_ns)
+      c0=$(cpu_ticks "$CLIENT_PID") || { client_ended; continue; }
+      x0=$(cpu_ticks "$XVFB_PID")
       sleep "$WINDOW" # the measuring window itself
-      t1=$(now_ns) c1=$(cpu_ticks "$CLIENT_PID") x1=$(cpu_ticks "$XVFB_PID")
+      t1=$(now_ns)
+      c1=$(cpu_ticks "$CLIENT_PID") || { client_ended; continue; } # its row would be meaningless
+      x1=$(cpu_ticks "$XVFB_PID")
       stop_client
       echo "$name $threads $fps $(count_swaps "$t0" "$t1") $((c1 - c0)) $((x1 - x0)) $(((t1 - t0) / 1000000))" >>"$ROWS"
       [[ $name == baseline && -z ${GL_STRING:-} ]] && GL_STRING=$(grep -m1 '^GL ' "$WORK/$name-$fps-$threads/out" || true)

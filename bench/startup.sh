@@ -8,7 +8,7 @@
 #                    [--threads 1] [--clients "baseline skyturn glslideshow"]
 #                    [--build DIR] [--peer PATH] [--keep]
 set -euo pipefail
-# shellcheck source=common.sh
+# shellcheck source=SCRIPTDIR/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 PROGRAM='' RUNS=5 FRAMES=20 THREADS=1 CLIENTS="baseline skyturn glslideshow"

@@ -51,7 +51,7 @@ static void count_swap(void) {
 
 void glXSwapBuffers(Display *dpy, GLXDrawable drawable) {
     static swap_fn real;
-    if (!real) real = (swap_fn)dlsym(RTLD_NEXT, "glXSwapBuffers");
+    if (!real) *(void **)&real = dlsym(RTLD_NEXT, "glXSwapBuffers"); /* POSIX's way to take a function */
     int outer = !in_swap++;
     real(dpy, drawable);
     in_swap--;
@@ -60,7 +60,7 @@ void glXSwapBuffers(Display *dpy, GLXDrawable drawable) {
 
 EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     static eglswap_fn real;
-    if (!real) real = (eglswap_fn)dlsym(RTLD_NEXT, "eglSwapBuffers");
+    if (!real) *(void **)&real = dlsym(RTLD_NEXT, "eglSwapBuffers");
     int outer = !in_swap++;
     EGLBoolean ok = real(dpy, surface);
     in_swap--;
@@ -71,7 +71,8 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
 /* Clients that look the call up at run time must get the counting one too. */
 static void (*lookup(const char *name, const GLubyte *proc))(void) {
     if (strcmp((const char *)proc, "glXSwapBuffers") == 0) return (void (*)(void))glXSwapBuffers;
-    gpa_fn real = (gpa_fn)dlsym(RTLD_NEXT, name);
+    gpa_fn real;
+    *(void **)&real = dlsym(RTLD_NEXT, name);
     return real ? real(proc) : NULL;
 }
 void (*glXGetProcAddress(const GLubyte *proc))(void) { return lookup("glXGetProcAddress", proc); }
