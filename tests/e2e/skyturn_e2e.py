@@ -233,19 +233,21 @@ class Program:
                             shot.blue).hexdigest()
 
     def collect_reports(self, until, timeout=10):
-        """Reads and dismisses error reports until until() is true."""
-        texts = []
+        """Checks and dismisses error reports until until() gives something true;
+        returns the reports' pictures and that."""
+        pictures = []
         deadline = time.monotonic() + timeout
         while True:
             boxes = self.reports()
             if boxes:
-                texts.append(self.read_report(boxes[0]))
+                pictures.append(self.read_report(boxes[0]))
                 deadline = time.monotonic() + timeout
                 continue
             result = until()
             if result:
-                return texts, result
-            expect(time.monotonic() < deadline, "timed out waiting for the program")
+                return pictures, result
+            self.check_alive()
+            expect(time.monotonic() < deadline, f"timed out after {timeout} s: the program goes on")
             time.sleep(0.02)
 
     def close_with_key(self, key="q"):
@@ -256,11 +258,12 @@ class Program:
         return self.wait_exit()
 
     def wait_exit(self, timeout=10):
-        texts, _ = self.collect_reports(lambda: self.proc.poll() is not None, timeout)
+        """Waits for the program to end; returns the reports shown on the way."""
+        pictures, _ = self.collect_reports(lambda: self.proc.poll() is not None, timeout)
         expect(self.proc.returncode == 0,
                f"the program exited with {self.proc.returncode}: {self.output_text()}")
         self.suite.running.remove(self)
-        return texts
+        return pictures
 
     def log(self):
         return read_log(self.path(LOG_FILE))
@@ -289,7 +292,7 @@ class Program:
         def caught_up():
             texts = self.log_texts()
             applied = [i for i, t in enumerate(texts) if t.startswith(XMAX_PREFIX)]
-            return texts[applied[-1] + 1:].count(TICK) >= 5 and len(applied)
+            return applied and texts[applied[-1] + 1:].count(TICK) >= 5 and len(applied)
 
         return wait_for(caught_up, 5, "the log to catch up")
 
@@ -473,6 +476,13 @@ def check_turning(positions, prog, step, centre, what):
                f"{what}: turned {turned:.1f} degrees clockwise over {frames} ticks, "
                f"expected {expected:.1f}")
     expect(pairs >= 2, f"{what}: the sky was followed across only {pairs} pairs of screenshots")
+
+
+def outer_bounds(desk, window, extents):
+    """A framed window's bounds, frame included."""
+    left, top, width, height, _ = desk.geometry(window)
+    return (left - extents[0], top - extents[2], width + extents[0] + extents[1],
+            height + extents[2] + extents[3])
 
 
 def window_client(desk, window):
@@ -668,7 +678,7 @@ def panel(suite):
     x_line = "===================================================x0  0.300"
     y_lines = ["===================================================y0  1.000",
                "===================================================y0  0.100"]
-    expect(x_line in texts, "no x0 line for the centre typed as 3")
+    expect(x_line in texts and y_lines[0] in texts, "no x0 and y0 lines for the centre typed")
     at = texts.index(y_lines[0])
     expect(texts[at + 1] == y_lines[1] and
            texts[at + 2] == "=====================================xmax 1.413",
@@ -701,6 +711,10 @@ def panel(suite):
                                     if sum(desk.prop_ints(w, "_NET_FRAME_EXTENTS") or []) > 0),
                                    None), 5, "a window frame")
     extents = desk.prop_ints(window, "_NET_FRAME_EXTENTS")
+    # The frame goes inside the bounds the window had: they are its outer bounds.
+    wait_for(lambda: outer_bounds(desk, window, extents) == (100, 80, 640, 480), 5,
+             f"the framed window at 100,80 640x480 outside (it is at "
+             f"{outer_bounds(desk, window, extents)})")
     panel = Panel(desk, window)
     wait_for(panel.shown, 5, "the panel after the frame came")
 
@@ -714,13 +728,10 @@ def panel(suite):
     positions = watch_sky(desk, client, centre, 4, 0.3)
     check_turning(positions, prog, -3.0, centre, "in the framed window")
 
-    left, top, width, height = window_client(desk, window)
-    outer = (left - extents[0], top - extents[2], width + extents[0] + extents[1],
-             height + extents[2] + extents[3])
     expect(prog.close_with_key("x") == [], "error reports on the way out")
     saved = prog.settings()
-    expected = dict(FrPerSec=10, Dfi=-300, FullScr=0, Border=1, X0=0.3, Y0=0.1,
-                    WinLeft=outer[0], WinTop=outer[1], WinWidth=outer[2], WinHeight=outer[3])
+    expected = dict(FrPerSec=10, Dfi=-300, FullScr=0, Border=1, X0=0.3, Y0=0.1, WinLeft=100,
+                    WinTop=80, WinWidth=640, WinHeight=480)
     expect(saved == expected, f"saved {saved}, expected {expected}")
 
 
@@ -749,13 +760,13 @@ def next_start(suite):
     check_tick_period(prog.log(), 100, "the saved 10 frames a second")
 
 
-@case("keys: Tab, an arrow and moving the mouse keep it; a letter ends it")
-def keys(suite):
+@case("keys: Tab, arrows, function keys, Alt with a letter, modifiers and the mouse keep it")
+def keys_that_keep_it(suite):
     desk = suite.desk
     prog = Program(suite, "keys", {SKY_FILE: MARKER_SKY}).start()
     window = prog.main_window()
     desk.activate(window)
-    desk.keys("Tab", "Right", "F5", "shift")
+    desk.keys("Tab", "Right", "Down", "F5", "alt+x", "shift", "ctrl")
     desk.move_pointer(200, 200)
     desk.move_pointer(1000, 800)
     # The panel opening after them shows the keys were handled and did not end it.
@@ -766,12 +777,26 @@ def keys(suite):
     prog.close_with_key("a")
 
 
-@case("a left click outside the open panel ends the program")
-def left_click_outside_panel(suite):
+@case("keys: a letter, a digit, Space, Enter, Esc, Backspace and Ctrl with a letter end it")
+def keys_that_end_it(suite):
+    for key in ("q", "5", "space", "Return", "Escape", "BackSpace", "ctrl+w"):
+        prog = Program(suite, "key-" + key.replace("+", "-"), {SKY_FILE: MARKER_SKY}).start()
+        prog.main_window()
+        try:
+            prog.close_with_key(key)
+        except Failure as e:
+            raise Failure(f"{key}: {e}")
+
+
+@case("a left click ends it, on the sky and outside the open panel")
+def left_click(suite):
     desk = suite.desk
     prog = Program(suite, "click", {SKY_FILE: MARKER_SKY}).start()
-    window = prog.main_window()
-    open_panel(desk, window, (200, 150))
+    prog.main_window()
+    desk.click(700, 300, 1)
+    expect(prog.wait_exit() == [], "error reports on the way out")
+    prog = Program(suite, "click-panel", {SKY_FILE: MARKER_SKY}).start()
+    open_panel(desk, prog.main_window(), (200, 150))
     desk.click(100, 900, 1)
     expect(prog.wait_exit() == [], "error reports on the way out")
 
