@@ -640,6 +640,29 @@ def turning(suite):
            f"the sky does not fade in: red square's brightness over time {brightness}")
 
 
+@case("settings: a longer file is read as its first 48 bytes and saved back as 48")
+def settings_round_trip(suite):
+    desk = suite.desk
+    # 252 is what a typed -4 leaves; the unsigned ceiling makes it 40 for a 512 sky.
+    record = bytearray(settings_bytes(FrPerSec=252, Dfi=150, Border=1, X0=-0.2, Y0=0.3))
+    record[1:4], record[10:12], record[28:32] = b"\x01\x02\x03", b"\x04\x05", b"\x06\x07\x08\x09"
+    prog = Program(suite, "settings", {SKY_FILE: MARKER_SKY,
+                                       SETTINGS_FILE: bytes(record) + b"tail" * 5}).start()
+    window = prog.main_window()
+    expect(desk.prop_ints(window, "_NET_FRAME_EXTENTS") in (None, [0, 0, 0, 0]),
+           "a saved frame came back")
+    wait_for(lambda: prog.log_texts().count(TICK) >= 12, 5, "ticks")
+    desk.activate(window)
+    desk.keys("q")
+    expect(prog.wait_exit() == [], "error reports on the way out")
+    check_tick_period(prog.log(), 25, "a saved frame rate of 252 with a 512 sky")
+    data = prog.read(SETTINGS_FILE)
+    expected = bytearray(record)
+    expected[0], expected[9] = 40, 0
+    expect(data == bytes(expected), f"saved {len(data)} bytes {data.hex()}, "
+           f"expected {expected.hex()}")
+
+
 @case("panel: opens centred; each field takes effect at once; frame; OK; saved on exit")
 def panel(suite):
     desk = suite.desk
@@ -688,6 +711,16 @@ def panel(suite):
     positions = watch_sky(desk, client, centre, 7, 0.3, hole)
     check_turning(positions, prog, -3.0, centre, "centre (0.3, 0.1)")
 
+    # The about text scrolls along the panel's foot.
+    left, top = panel.origin()
+    strips = []
+    for _ in range(2):
+        shot = desk.shot()
+        strips.append([shot.green[y * shot.width + left + 1:y * shot.width + left + 312]
+                       for y in range(top + 202, top + 216)])
+        time.sleep(0.25)
+    expect(strips[0] != strips[1], "the about text stands still")
+
     # Left clicks on the panel's background and on a label keep the program.
     panel.click(300, 100)
     panel.click(40, 52)
@@ -712,9 +745,11 @@ def panel(suite):
                                    None), 5, "a window frame")
     extents = desk.prop_ints(window, "_NET_FRAME_EXTENTS")
     # The frame goes inside the bounds the window had: they are its outer bounds.
-    wait_for(lambda: outer_bounds(desk, window, extents) == (100, 80, 640, 480), 5,
-             f"the framed window at 100,80 640x480 outside (it is at "
-             f"{outer_bounds(desk, window, extents)})")
+    try:
+        wait_for(lambda: outer_bounds(desk, window, extents) == (100, 80, 640, 480), 5, "")
+    except TimeoutError:
+        raise Failure(f"the framed window's outer bounds are {outer_bounds(desk, window, extents)}"
+                      ", not 100,80 640x480")
     panel = Panel(desk, window)
     wait_for(panel.shown, 5, "the panel after the frame came")
 
@@ -728,7 +763,9 @@ def panel(suite):
     positions = watch_sky(desk, client, centre, 4, 0.3)
     check_turning(positions, prog, -3.0, centre, "in the framed window")
 
-    expect(prog.close_with_key("x") == [], "error reports on the way out")
+    # Closing the panel gave the keyboard back to the window: a letter ends it.
+    desk.keys("x")
+    expect(prog.wait_exit() == [], "error reports on the way out")
     saved = prog.settings()
     expected = dict(FrPerSec=10, Dfi=-300, FullScr=0, Border=1, X0=0.3, Y0=0.1, WinLeft=100,
                     WinTop=80, WinWidth=640, WinHeight=480)
@@ -758,6 +795,50 @@ def next_start(suite):
     prog.close_with_key("q")
     check_turning(positions, prog, saved["Dfi"] / 100, centre, "the saved step and centre")
     check_tick_period(prog.log(), 100, "the saved 10 frames a second")
+    texts = prog.log_texts()
+    expect(texts.count(STARTUP_LINES[0]) == 1 and texts[0] == STARTUP_LINES[0],
+           "the log still holds lines of the run before")
+
+
+@case("panel: full screen again from a framed window drops the frame for good")
+def full_screen_from_framed(suite):
+    desk = suite.desk
+    prog = Program(suite, "refullscreen", {
+        SKY_FILE: MARKER_SKY,
+        SETTINGS_FILE: settings_bytes(FrPerSec=20, Dfi=-200, FullScr=0, WinLeft=100, WinTop=80,
+                                      WinWidth=640, WinHeight=480)}).start()
+    window = prog.main_window()
+    panel = open_panel(desk, window, (150, 150))
+    panel.click(100, 170)
+    window = wait_for(lambda: next((w for w in desk.windows(prog.proc.pid, "Form1")
+                                    if sum(desk.prop_ints(w, "_NET_FRAME_EXTENTS") or []) > 0),
+                                   None), 5, "a window frame")
+    panel = Panel(desk, window)
+    wait_for(panel.shown, 5, "the panel after the frame came")
+    panel.click(100, 154)
+    wait_for(lambda: desk.geometry(prog.main_window()) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, True),
+             5, "the window over the whole screen")
+    window = prog.main_window()
+    expect(desk.prop_ints(window, "_NET_FRAME_EXTENTS") in (None, [0, 0, 0, 0]),
+           f"the frame stayed: {desk.prop_ints(window, '_NET_FRAME_EXTENTS')}")
+    hints = desk.prop_ints(window, "_MOTIF_WM_HINTS")
+    expect(hints and hints[2] == 0, f"_MOTIF_WM_HINTS {hints}")
+    panel = Panel(desk, window)
+    wait_for(panel.shown, 5, "the panel in the full-screen window")
+    # The frame's check box is now off and disabled: clicking it changes nothing.
+    applied = prog.applied()
+    panel.click(100, 170)
+    panel.click(256 + 30, 184 + 8)
+    wait_for(lambda: not panel.shown(), 5, "the panel to close")
+    expect(prog.applied() == applied, "the disabled frame check box applied the settings")
+    positions = watch_sky(desk, window_client(desk, window), (0, 0), 4, 0.3)
+    check_turning(positions, prog, -2.0, (0, 0), "full screen again")
+    desk.keys("z")
+    expect(prog.wait_exit() == [], "error reports on the way out")
+    # It ended maximized: the bounds are those captured when the frame came.
+    expected = dict(DEFAULT_SETTINGS, FrPerSec=20, Dfi=-200, WinLeft=100, WinTop=80,
+                    WinWidth=640, WinHeight=480)
+    expect(prog.settings() == expected, f"saved {prog.settings()}, expected {expected}")
 
 
 @case("keys: Tab, arrows, function keys, Alt with a letter, modifiers and the mouse keep it")
@@ -774,7 +855,8 @@ def keys_that_keep_it(suite):
     prog.check_alive()
     panel.click(256 + 30, 184 + 8)
     wait_for(lambda: not panel.shown(), 5, "the panel to close")
-    prog.close_with_key("a")
+    desk.keys("a")
+    prog.wait_exit()
 
 
 @case("keys: a letter, a digit, Space, Enter, Esc, Backspace and Ctrl with a letter end it")
