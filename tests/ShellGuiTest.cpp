@@ -1,20 +1,67 @@
-// Start-up and shutdown of the real main window, and the gestures that end it.
+// Start-up and shutdown of the real main window, in order, and what a failed
+// start-up leaves.
 #include <gtest/gtest.h>
+
+#include <QWidget>
+#include <filesystem>
 
 #include "Form1.h"
 #include "TestSupport.h"
 
-TEST(Shell, StartsAndStopsWithItsLogLines) {
-  TempDir dir;
+namespace {
+
+constexpr std::size_t kReportLines = 58;
+
+void WriteSmallSky(const TempDir& dir) {
   WriteBmp24(dir / "Sky.bmp", 512, 512, [](int, int) { return RGB(1, 2, 3); });
+}
+
+}  // namespace
+
+TEST(Shell, StartsAndStopsWithItsLogLinesInOrder) {
+  TempDir dir;
+  WriteSmallSky(dir);
   {
     FormHarness harness(dir.path());
-    harness.Start();
+    TForm1& form = harness.Start();
     EXPECT_TRUE(harness.reports.empty());
+    EXPECT_EQ(form.Cursor(), crNone);
+    EXPECT_TRUE(form.Timer1->Enabled());
   }
   const auto log = LogMessages(dir / "!log");
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log.front(), "form create. настройка OGL");
+  ASSERT_GE(log.size(), 8 + kReportLines);
+  const std::vector<std::string> opening = {"form create. настройка OGL", "текстура 512",
+                                            "=====================================xmax 1.174",
+                                            "form create. загружено, нач значения"};
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), opening);
+  EXPECT_EQ(log[4].rfind("nPixelFormat", 0), 0u);
+  EXPECT_EQ(log[4 + kReportLines], "form create. настроено, загрузка текстуры");
+  EXPECT_EQ(log[5 + kReportLines], "form create. все");
+  for (std::size_t i = 6 + kReportLines; i + 2 < log.size(); ++i)
+    EXPECT_EQ(log[i], "сработал таймер");
   EXPECT_EQ(log[log.size() - 2], "form destroy. начало");
   EXPECT_EQ(log.back(), "form destroy. все");
+  EXPECT_EQ(ReadFile(dir / "kvw206.kvw").size(), 48u);
+}
+
+// A log that cannot be created stops the start-up at once: the window opens
+// with its designed properties, draws nothing and keeps the pointer; the first
+// line of the shutdown fails too, so the settings are not saved.
+TEST(Shell, UnwritableLogStopsStartUpAndShutdown) {
+  TempDir dir;
+  WriteSmallSky(dir);
+  std::filesystem::create_directory(dir / "!log");
+  FormHarness harness(dir.path());
+  TForm1& form = harness.Start();
+  ASSERT_EQ(harness.reports, std::vector<std::string>{"File access denied."});
+  EXPECT_TRUE(form.WindowWidget()->isVisible());
+  EXPECT_EQ(form.Cursor(), crDefault);
+  EXPECT_FALSE(form.Timer1->Enabled());
+  EXPECT_EQ(form.AlphaBlendValue(), 0);
+  EXPECT_EQ(form.WindowState(), wsNormal);
+  EXPECT_EQ(form.Width(), 600);
+  EXPECT_EQ(form.Height(), 400);
+  harness.Destroy();
+  EXPECT_EQ(harness.reports.back(), "I/O error 105.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "kvw206.kvw"));
 }
