@@ -26,6 +26,7 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_for
 from fixtures import (DEFAULT_SETTINGS, LOG_FILE, SETTINGS_FILE, SKY_FILE, bmp_bytes, marker_sky,
                       parse_settings, png_bytes, read_bmp24, read_log, settings_bytes)
