@@ -14,9 +14,10 @@ fuzzers=("$@")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 bmpsuite="$source_dir/../shared/bmpsuite"
 
-# Leaks are checked per input (libFuzzer's own check); Qt's one-time caches at
-# exit are not ours to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:abort_on_error=0}"
+# libFuzzer checks for leaks after any input that allocated more than it freed.
+# A request too large for the allocator reaches Qt as a null it handles, while
+# libFuzzer's own limit (-rss_limit_mb, also per allocation) still stops a run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=0
