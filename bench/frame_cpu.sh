@@ -32,7 +32,7 @@ while (($#)); do
     --warmup) WARMUP=$2; shift ;;
     --fps) FPS_LIST=$2; shift ;;
     --threads) THREAD_LIST=$2; shift ;;
-    --build) HELPERS_BUILD=$2; shift ;;
+    --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
     --peer) PEER=$2; shift ;;
     --clients) CLIENTS=$2; shift ;;
     --keep) KEEP=1 ;;

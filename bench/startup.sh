@@ -19,7 +19,7 @@ while (($#)); do
     --frames) FRAMES=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --clients) CLIENTS=$2; shift ;;
-    --build) HELPERS_BUILD=$2; shift ;;
+    --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
     --peer) PEER=$2; shift ;;
     --keep) KEEP=1 ;;
     -h | --help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
