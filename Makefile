@@ -26,10 +26,10 @@ run: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
 
-# Every test, then a short run of each fuzzer.
+# A short run of each fuzzer, then every test (ctest's summary comes last).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the sanitizers' options that tests/CMakeLists.txt writes to sanitizer.env.
