@@ -44,7 +44,9 @@ TApplication* Application = &theApplication;
 
 TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {}
 
-TApplication::~TApplication() = default;
+// Run ends with Finalize. Destroying Qt here, after its own static objects, would
+// crash the exit, so a framework still open at this point is left to the system.
+TApplication::~TApplication() { static_cast<void>(qt_.release()); }
 
 void TApplication::Initialize() {
   if (qt_) return;
