@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2
   # tests: an X server, a window manager and compositor, and tools that drive
   # and read windows from outside
-  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick
+  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick python3 libxfixes3
   # fuzzing
   clang libclang-rt-dev
 )
