@@ -266,4 +266,23 @@ TEST_F(RecordFile, WritableFileInAFixedDirectoryIsRewrittenInPlace) {
   EXPECT_EQ(ReadFile(name), BytesOf(MakeRecord('z')));
 }
 
+// A process killed in the middle of a save, after the new record is written but
+// before it is put in place, leaves the old file as it was.
+TEST_F(RecordFile, SaveKilledPartWayKeepsTheOldFile) {
+  const Record old = MakeRecord('a');
+  WriteRecords({old});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TFileOf<Record> file(name);
+    file.Rewrite();
+    file.Write(MakeRecord('z'));
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(ReadFile(name), BytesOf(old));
+}
+
 }  // namespace
