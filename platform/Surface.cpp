@@ -42,6 +42,7 @@ void TDeviceContext::Invalidate() {
 }
 
 void TDeviceContext::EnsureNative() {
+  if (handle()) return;  // every frame binds the context: keep that path short
   form_->Internals()->widget->winId();
   create();
 }

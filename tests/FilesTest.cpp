@@ -70,6 +70,13 @@ void ExpectFailedSaveKeepsOldFile(const std::string& dir, const std::string& nam
   EXPECT_EQ(ReadFile(name), oldBytes);
 }
 
+// A whole save of one new record.
+void SaveNewRecord(TFileOf<Record>& file) {
+  file.Rewrite();
+  file.Write(MakeRecord('z'));
+  file.Close();
+}
+
 class RecordFile : public testing::Test {
  protected:
   void WriteRecords(std::initializer_list<Record> records) {
@@ -144,14 +151,8 @@ TEST_F(RecordFile, FailedWriteKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 8;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ExpectFailedSaveKeepsOldFile(
-      dir.path(), name, old,
-      [](TFileOf<Record>& file) {
-        file.Rewrite();
-        file.Write(MakeRecord('z'));
-        file.Close();
-      },
-      "I/O error " + std::to_string(EFBIG));
+  ExpectFailedSaveKeepsOldFile(dir.path(), name, old, SaveNewRecord,
+                               "I/O error " + std::to_string(EFBIG));
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
 }
@@ -177,14 +178,7 @@ TEST_F(RecordFile, FullDiskKeepsTheOldFile) {
   WriteRecords({MakeRecord('a'), MakeRecord('b')});
   const std::string old = ReadFile(name);
   disk.Fill();
-  ExpectFailedSaveKeepsOldFile(
-      dir.path(), name, old,
-      [](TFileOf<Record>& file) {
-        file.Rewrite();
-        file.Write(MakeRecord('z'));
-        file.Close();
-      },
-      "Disk full");
+  ExpectFailedSaveKeepsOldFile(dir.path(), name, old, SaveNewRecord, "Disk full");
 }
 
 constexpr uid_t kNobody = 65534;
