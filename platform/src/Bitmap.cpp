@@ -1,14 +1,15 @@
 #include "Bitmap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <cerrno>
 
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -53,6 +54,35 @@ bool HoldsAllPixels(const QByteArray& file) {
   return offset + rowBytes * height <= file.size();
 }
 
+// Closes a file descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The file's bytes. Read through the C library, which takes the name's bytes as
+// they are: Qt's decoding of file names loses those that are not UTF-8.
+QByteArray ReadWhole(const std::string& name) {
+  const Descriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st{};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    throw EFOpenError("Cannot open file ", name);
+  }
+  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
+  QByteArray data(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::read(file.fd, data.data() + got, static_cast<std::size_t>(data.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // what could be read is judged as it is
+    got += n;
+  }
+  data.truncate(got);
+  return data;
+}
+
 }  // namespace
 
 struct TBitmap::Image {
@@ -63,13 +93,7 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& name) {
-  struct stat st{};
-  QFile file(ToQString(name));
-  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !file.open(QIODevice::ReadOnly)) {
-    throw EFOpenError("Cannot open file " + name);
-  }
-  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
-  const QByteArray data = file.readAll();
+  const QByteArray data = ReadWhole(name);
   if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid);
 
   QBuffer buffer;
