@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class QApplication;
 class TForm;
 
 class TApplication {
@@ -73,7 +72,9 @@ class TApplication {
  private:
   void Adopt(TForm* form);
 
-  std::unique_ptr<QApplication> qt_;
+  // The Qt application object.
+  struct Impl;
+  std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
