@@ -118,6 +118,7 @@ class Program:
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
         self.output = self.dir + ".out"
+        self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
         self.proc = None
         shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
@@ -143,9 +144,9 @@ class Program:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
             env.pop("XDG_RUNTIME_DIR", None)
-        with open(self.output, "wb") as out:
+        with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
             self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=subprocess.STDOUT)
+                                         stdout=out, stderr=errors)
         self.case.running.append(self)
         return self
 
@@ -179,8 +180,16 @@ class Program:
 
     def output_text(self):
         """The end of what the program wrote to its standard output and error."""
-        with open(self.output, "rb") as f:
-            return f.read().decode("utf-8", "replace").strip()[-800:]
+        return (self._text(self.output) + "\n" + self.error_text()).strip()[-800:]
+
+    def error_text(self):
+        """What the program wrote to its standard error."""
+        return self._text(self.errors)
+
+    @staticmethod
+    def _text(path):
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
 
     def reports(self):
         return self.desk.windows(self.proc.pid, "skyturn")
