@@ -234,7 +234,7 @@ TEST(BitmapNames, LoadsFromAFolderOfAnyName) {
       bmp.LoadFromFile(missing);
       ADD_FAILURE() << "a missing file loaded";
     } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.Message(), "Cannot open file " + missing);
+      EXPECT_EQ(e.what(), "Cannot open file " + missing);
       EXPECT_EQ(e.FileName(), missing) << "the name is told apart from the text";
     }
   }

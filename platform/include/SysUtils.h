@@ -15,7 +15,6 @@ class Exception : public std::runtime_error {
   // The text, then the file name it is about.
   Exception(const std::string& text, const std::string& fileName)
       : std::runtime_error(text + fileName), fileNameLength_(fileName.size()) {}
-  std::string Message() const { return what(); }
   // The file name at the end of the message; empty when it names no file.
   std::string_view FileName() const {
     const std::string_view message = what();
