@@ -41,6 +41,9 @@ class TApplication {
   void Run();
   // Whether Run's message loop has ended: the forms' shutdown is under way.
   bool Terminated() const { return terminated_; }
+  // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
+  // here, and any that follow while it closes are ignored.
+  void Terminate();
   // Handles the events that are waiting, then returns.
   void ProcessMessages();
   // Destroys one form: its shutdown, then the object.
@@ -72,12 +75,16 @@ class TApplication {
 
  private:
   void Adopt(TForm* form);
+  // The X display went away: the forms' shutdown runs without it.
+  void ShutDownWithoutDisplay();
+  [[noreturn]] void NoDisplay() const;
 
   std::unique_ptr<QApplication> qt_;
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
   bool terminated_ = false;
+  bool closing_ = false;
   bool reporting_ = false;
 };
 
