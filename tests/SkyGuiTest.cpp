@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Form1.h"
 #include "Settings.h"
 #include "TestSupport.h"
+#include "Texels.h"
 
 namespace {
 
@@ -79,6 +81,27 @@ TEST(SkyTexels, APixelLandsAtItsColumnAndRowInRedGreenBlue) {
   EXPECT_EQ(bytesAt((511 * 512 + 0) * 3), (std::vector<int>{40, 50, 60}));
   EXPECT_EQ(bytesAt((0 * 512 + 511) * 3), (std::vector<int>{70, 80, 90}));
   EXPECT_EQ(bytesAt(0), (std::vector<int>{1, 2, 3}));
+}
+
+// The copy walks tiles of 32 pixels; a side that is not a whole number of tiles
+// must stop at the buffer's end. The buffer sits in a larger block whose tail
+// would catch a stray write.
+TEST(SkyTexels, ASideOfAnyLengthFillsExactlyItsBuffer) {
+  TempDir dir;
+  WriteBmp24(dir / "Sky.bmp", 40, 20, Code);
+  TBitmap sky;
+  sky.LoadFromFile(dir / "Sky.bmp");
+  constexpr std::uint8_t kUntouched = 0xA5;
+  const auto untouched = [](std::uint8_t b) { return b == kUntouched; };
+  for (const int n : {1, 31, 32, 33, 100}) {
+    SCOPED_TRACE("side " + std::to_string(n));
+    const std::size_t size = static_cast<std::size_t>(n) * n * 3;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(n + 32) * (n + 32) * 3, kUntouched);
+    CopyTexels(sky, block.data(), n);
+    EXPECT_EQ(FirstWrongTexel(block.data(), n, 40, 20), "");
+    EXPECT_TRUE(std::all_of(block.begin() + size, block.end(), untouched))
+        << "written past the buffer";
+  }
 }
 
 struct SkySize {
@@ -200,66 +223,10 @@ TEST(SkyMissing, StartUpIsReportedAndGoesNoFurther) {
 }
 
 TEST(PixelFormatReport, DescribesTheRequestInFiftyEightLines) {
-  // Lines 2 to 58; the first holds the chosen format's number.
-  const std::vector<std::string> expected = {
-      "nSize ......................... = 0",
-      "nVersion ...................... = 0",
-      "",
-      "PFD_TYPE_RGBA.................. = 0",
-      "PFD_TYPE_COLORINDEX ........... = 1",
-      "iPixelType .................... = 0",
-      "",
-      "cColorBits .................... = 0",
-      "cRedBits ...................... = 0",
-      "cRedShift ..................... = 0",
-      "cGreenBits .................... = 0",
-      "cGreenShift ................... = 0",
-      "cBlueBits ..................... = 0",
-      "cBlueShift .................... = 0",
-      "cAlphaBits .................... = 0",
-      "cAlphaShift ................... = 0",
-      "cAccumBits .................... = 0",
-      "cAccumRedBits ................. = 0",
-      "cAccumGreenBits ............... = 0",
-      "cAccumBlueBits ................ = 0",
-      "cAccumAlphaBits ............... = 0",
-      "cDepthBits .................... = 0",
-      "cStencilBits .................. = 0",
-      "cAuxBuffers ................... = 0",
-      "",
-      "PFD_MAIN_PLANE ................ = 0",
-      "PFD_OVERLAY_PLANE ............. = 1",
-      "PFD_UNDERLAY_PLANE ............ = 4294967295",
-      "iLayerType .................... = 0",
-      "",
-      "bReserved ..................... = 0",
-      "dwLayerMask ................... = 0",
-      "dwVisibleMask ................. = 0",
-      "dwDamageMask .................. = 0",
-      "dwFlags ....................... = 37",
-      "",
-      "dwFlags.PFD_DRAW_TO_WINDOW .... = 4",
-      "dwFlags.PFD_DRAW_TO_BITMAP .... = 0",
-      "dwFlags.PFD_SUPPORT_GDI........ = 0",
-      "dwFlags.PFD_SUPPORT_OPENGL .... = 32",
-      "dwFlags.PFD_GENERIC_FORMAT .... = 0",
-      "dwFlags.PFD_GENERIC_ACCELERATED = 0",
-      "dwFlags.PFD_NEED_PALETTE ...... = 0",
-      "dwFlags.PFD_NEED_SYSTEM_PALETTE = 0",
-      "dwFlags.PFD_DOUBLEBUFFER ...... = 1",
-      "dwFlags.PFD_STEREO ............ = 0",
-      "",
-      "dwFlags.PFD_DOUBLEBUFFER_DONTCARE = 0",
-      "dwFlags.PFD_STEREO_DONTCARE ... = 0",
-      "",
-      "dwFlags.PFD_SWAP_COPY ......... = 0",
-      "dwFlags.PFD_SWAP_EXCHANGE ..... = 0",
-      "",
-      "Full accelerated .............. = true",
-      "Partial accelerated ........... = false",
-      "No accelerator ",
-      "",
-  };
+  // Lines 2 to 58, one a line; the first holds the chosen format's number.
+  std::vector<std::string> expected;
+  std::istringstream fixture(ReadFile(FIXTURES_DIR "/pixel-format-report.txt"));
+  for (std::string line; std::getline(fixture, line);) expected.push_back(line);
   ASSERT_EQ(expected.size(), 57u);
   ASSERT_EQ(std::count(expected.begin(), expected.end(), ""), 9);
 

@@ -59,8 +59,28 @@ MARKER_SIDE = 16
 MARKER_SKY = marker_sky(512, [(256 + MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (255, 0, 0)),
                               (256 - MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (0, 255, 0))])
 
+# The window's bounds as designed, before any settings are applied.
+DESIGNED_BOUNDS = dict(WinLeft=386, WinTop=269, WinWidth=600, WinHeight=400)
+
+STARTUP_LINES = ["form create. настройка OGL", "текстура {width}",
+                 "=====================================xmax 1.174",
+                 "form create. загружено, нач значения"]
+SHUTDOWN_LINES = ["form destroy. начало", "form destroy. все"]
 TICK = "сработал таймер"
 XMAX_PREFIX = "=====================================xmax "
+
+
+def _pixel_format_report():
+    path = os.path.join(_SOURCE, "tests", "fixtures", "pixel-format-report.txt")
+    with open(path, encoding="ascii", newline="") as f:
+        lines = f.read().split("\n")[:-1]
+    assert len(lines) == 57, f"{path} holds {len(lines)} lines"
+    return lines
+
+
+# The pixel-format report after its first line (the chosen format's number): it
+# describes the request, the same on every machine.
+PIXEL_FORMAT_REPORT = _pixel_format_report()
 
 
 class Failure(AssertionError):
@@ -89,6 +109,11 @@ def _built(variable, name):
     return os.path.abspath(path)
 
 
+def built_program():
+    """The built program's path (SKYTURN_PROGRAM, else <source>/build/skyturn)."""
+    return _built("SKYTURN_PROGRAM", "skyturn")
+
+
 class Program:
     """A copy of the program in a fresh folder of its own, with the files given; it
     may be started again in the same folder once it has ended."""
@@ -98,6 +123,7 @@ class Program:
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
         self.output = self.dir + ".out"
+        self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
         self.proc = None
         shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
@@ -123,9 +149,9 @@ class Program:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
             env.pop("XDG_RUNTIME_DIR", None)
-        with open(self.output, "wb") as out:
+        with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
             self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=subprocess.STDOUT)
+                                         stdout=out, stderr=errors)
         self.case.running.append(self)
         return self
 
@@ -142,6 +168,16 @@ class Program:
 
         return wait_for(found, timeout, "the main window")
 
+    def framed_window(self, timeout=5):
+        """The main window once the window manager has framed it."""
+        desk = self.desk
+
+        def framed():
+            return next((w for w in desk.windows(self.proc.pid, "Form1")
+                         if sum(desk.prop_ints(w, "_NET_FRAME_EXTENTS") or []) > 0), None)
+
+        return wait_for(framed, timeout, "a window frame")
+
     def check_alive(self):
         if not self.alive():
             raise Failure(f"the program ended unexpectedly (exit {self.proc.returncode}): "
@@ -149,8 +185,16 @@ class Program:
 
     def output_text(self):
         """The end of what the program wrote to its standard output and error."""
-        with open(self.output, "rb") as f:
-            return f.read().decode("utf-8", "replace").strip()[-800:]
+        return (self._text(self.output) + "\n" + self.error_text()).strip()[-800:]
+
+    def error_text(self):
+        """What the program wrote to its standard error."""
+        return self._text(self.errors)
+
+    @staticmethod
+    def _text(path):
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
 
     def reports(self):
         return self.desk.windows(self.proc.pid, "skyturn")
@@ -341,7 +385,7 @@ class DesktopTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.program_path = _built("SKYTURN_PROGRAM", "skyturn")
+        cls.program_path = built_program()
         with open(_built("SKYTURN_SKY", SKY_FILE), "rb") as f:
             cls.real_sky = f.read()
         cls.nobody = _nobody()

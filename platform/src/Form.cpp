@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "FormImpl.h"
 #include "QtLook.h"
 #include "Surface.h"
@@ -167,11 +168,11 @@ TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   SetColor(clBlack);
   ApplyWindowFlags();
   impl_->widget->resize(width_, height_);
+  TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
 }
 
-QWidget* TForm::WindowWidget() const { return impl_->widget; }
-
-TForm::~TForm() = default;
+// The controls go first: the window's widget takes theirs with it.
+TForm::~TForm() { DestroyControls(); }
 
 void TForm::DoCreate() {
   if (created_) return;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class QApplication;
 class TForm;
 
 class TApplication {
@@ -44,8 +43,6 @@ class TApplication {
   // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
   // here, and any that follow while it closes are ignored.
   void Terminate();
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
   // Destroys one form: its shutdown, then the object.
   void DestroyForm(TForm* form);
 
@@ -79,7 +76,9 @@ class TApplication {
   void ShutDownWithoutDisplay();
   [[noreturn]] void NoDisplay() const;
 
-  std::unique_ptr<QApplication> qt_;
+  // The Qt application object.
+  struct Impl;
+  std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
