@@ -40,8 +40,6 @@ class TApplication {
   void Run();
   // Whether Run's message loop has ended: the forms' shutdown is under way.
   bool Terminated() const { return terminated_; }
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
   // Destroys one form: its shutdown, then the object.
   void DestroyForm(TForm* form);
 

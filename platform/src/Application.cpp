@@ -83,8 +83,6 @@ void TApplication::Run() {
 // Qt must go before the static objects it relies on, so not at exit.
 void TApplication::Finalize() { qt_.reset(); }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
-
 void TApplication::DestroyForm(TForm* form) {
   std::erase(forms_, form);
   form->DoDestroy();

@@ -142,7 +142,8 @@ TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
 }
 
-TForm::~TForm() = default;
+// The controls go first: the window's widget takes theirs with it.
+TForm::~TForm() { DestroyControls(); }
 
 void TForm::DoCreate() {
   if (created_) return;
