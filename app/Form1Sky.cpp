@@ -32,7 +32,7 @@ const SkySize& SizeOf(const TBitmap& sky) {
 }  // namespace
 
 void TForm1::LoadSky() {
-  SkyBmp->LoadFromFile(ExeDir + "Sky.bmp");
+  SkyBmp->LoadFromFile(Places.SkyDir + kSkyFileName);
   WriteLog("текстура "_cp1251 + NumStr(SkyBmp->Width()));
   const SkySize& size = SizeOf(*SkyBmp);
   CopyTexels(*SkyBmp, size.texels(*this), size.side);
