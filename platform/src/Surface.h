@@ -4,6 +4,8 @@
 
 #include <QWindow>
 
+#include "Visibility.h"
+
 class TForm;
 
 class TDeviceContext : public QWindow {
@@ -12,7 +14,8 @@ class TDeviceContext : public QWindow {
 
   TForm* Form() const { return form_; }
   // Asks for one paint as soon as the events that are waiting have been handled;
-  // requests made before it arrives are merged into it.
+  // requests made before it arrives are merged into it. While no one can see the
+  // window the request is dropped: nothing is painted.
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
@@ -25,7 +28,9 @@ class TDeviceContext : public QWindow {
 
  private:
   void Paint();
+  bool Seen();
 
   TForm* form_;
   bool paintPending_ = false;
+  TVisibility visibility_;
 };
