@@ -40,8 +40,9 @@ class TApplication {
   void Run();
   // Whether Run's message loop has ended: the forms' shutdown is under way.
   bool Terminated() const { return terminated_; }
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
+  // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
+  // here, and any that follow while it closes are ignored.
+  void Terminate();
   // Destroys one form: its shutdown, then the object.
   void DestroyForm(TForm* form);
 
@@ -71,6 +72,9 @@ class TApplication {
 
  private:
   void Adopt(TForm* form);
+  // The X display went away: the forms' shutdown runs without it.
+  void ShutDownWithoutDisplay();
+  [[noreturn]] void NoDisplay() const;
 
   // The Qt application object.
   struct Impl;
@@ -79,6 +83,7 @@ class TApplication {
   std::vector<TForm*> forms_;
   TReporter reporter_;
   bool terminated_ = false;
+  bool closing_ = false;
   bool reporting_ = false;
 };
 

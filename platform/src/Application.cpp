@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Form.h"
+#include "Termination.h"
 #include "Unicode.h"
 
 namespace {
@@ -55,6 +56,8 @@ TApplication::~TApplication() { static_cast<void>(qt_.release()); }
 void TApplication::Initialize() {
   if (qt_) return;
   PrepareEnvironment();
+  // Qt would abort without one; the program says so and leaves every file alone.
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
   static int argc = 1;
   static char name[] = "skyturn";
   static char* argv[] = {name, nullptr};
@@ -63,6 +66,19 @@ void TApplication::Initialize() {
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  WatchTerminationSignals([this] { Terminate(); });
+  WatchDisplay([this] { ShutDownWithoutDisplay(); });
+}
+
+void TApplication::NoDisplay() const {
+  const std::string display = DisplayName();
+  if (display.empty()) {
+    std::fprintf(stderr, "%s: needs an X display, and DISPLAY names none\n", Title().c_str());
+  } else {
+    std::fprintf(stderr, "%s: needs an X display, and none answers at DISPLAY=%s\n",
+                 Title().c_str(), display.c_str());
+  }
+  std::exit(1);
 }
 
 void TApplication::Adopt(TForm* form) {
@@ -71,7 +87,8 @@ void TApplication::Adopt(TForm* form) {
 }
 
 void TApplication::Run() {
-  if (TForm* main = MainForm()) {
+  TForm* main = MainForm();
+  if (main && !closing_) {
     main->Show();
     QApplication::exec();
   }
@@ -83,7 +100,21 @@ void TApplication::Run() {
 // Qt must go before the static objects it relies on, so not at exit.
 void TApplication::Finalize() { qt_.reset(); }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::Terminate() {
+  if (closing_ || terminated_) return;
+  closing_ = true;
+  // A report waiting for its OK would hold the close up.
+  if (QWidget* report = QApplication::activeModalWidget()) report->close();
+  if (TForm* main = MainForm()) main->Close();
+  QCoreApplication::quit();
+}
+
+void TApplication::ShutDownWithoutDisplay() {
+  std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(), DisplayName().c_str());
+  terminated_ = true;
+  // The forms stay: destroying their windows would need the display.
+  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
+}
 
 void TApplication::DestroyForm(TForm* form) {
   std::erase(forms_, form);
@@ -105,7 +136,7 @@ void TApplication::ShowException(const std::exception& error) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
-  if (reporting_) {
+  if (reporting_ || DisplayLost()) {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
     return;
   }

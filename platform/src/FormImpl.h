@@ -1,7 +1,9 @@
 // The form's Qt side, shared by the form and the GL binding.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
+#include <memory>
 
 #include "Form.h"
 
@@ -29,4 +31,5 @@ class TForm::Impl {
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
+  std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
 };
