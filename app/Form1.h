@@ -84,6 +84,7 @@ class TForm1 : public TForm {
   void SaveSettings();
   void CaptureBounds();
   void ApplySettings();
+  void ApplyWindowSettings();
   void LoadSky();
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);

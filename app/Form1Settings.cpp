@@ -56,10 +56,7 @@ void TForm1::CaptureBounds() {
   Cfg.WinHeight = Height();
 }
 
-void TForm1::ApplySettings() {
-  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
-  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
-  DfiDeg = Cfg.Dfi / 100.0;
+void TForm1::ApplyWindowSettings() {
   SetBorderStyle(Cfg.Border != 0 ? bsSizeable : bsNone);
   if (Cfg.FullScr != 0) {
     SetWindowState(wsMaximized);
@@ -71,6 +68,14 @@ void TForm1::ApplySettings() {
     SetWidth(Cfg.WinWidth);
     SetHeight(Cfg.WinHeight);
   }
+}
+
+void TForm1::ApplySettings() {
+  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
+  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
+  DfiDeg = Cfg.Dfi / 100.0;
+  // A host's window keeps the frame, state and bounds the host gave it.
+  if (!Hosted()) ApplyWindowSettings();
   // The corners of the whole -1..1 square, not only of the visible band, so the
   // turning square always covers the window.
   const double r =

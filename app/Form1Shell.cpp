@@ -14,7 +14,12 @@ void TForm1::FormCreate() {
   OpenLog(ExeDir);
   WriteLog("form create. настройка OGL"_cp1251);
   LoadSettings();
-  SetCursor(crNone);
+  // A host owns the pointer and does its own fading.
+  if (Hosted()) {
+    SetAlphaBlend(false);
+  } else {
+    SetCursor(crNone);
+  }
   LoadSky();
   ApplySettings();
   WriteLog("form create. загружено, нач значения"_cp1251);
@@ -26,6 +31,9 @@ void TForm1::FormDestroy() {
   wglDeleteContext(hrc);
   WriteLog("form destroy. все"_cp1251);
   CloseLog();
+  // The saved bounds are those of the program's own window; a run in a host's
+  // window leaves the settings file as it found it.
+  if (Hosted()) return;
   SetCursor(crDefault);
   if (WindowState() != wsMaximized) CaptureBounds();
   SaveSettings();

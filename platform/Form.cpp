@@ -133,12 +133,32 @@ void TForm::Impl::Closed() {
   if (Application->MainForm() == form) QCoreApplication::quit();
 }
 
+void TForm::Impl::EmbedIn(TWindowId id) {
+  host = std::make_unique<THostWindow>(
+      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); },
+      [this] { form->Close(); });
+  // Keys and clicks are the host's: they pass through to its window.
+  widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus);
+  surface->setFlags(surface->flags() | Qt::WindowTransparentForInput |
+                    Qt::WindowDoesNotAcceptFocus);
+  widget->winId();
+  widget->windowHandle()->setParent(host->Window());
+  widget->setGeometry({QPoint(0, 0), host->Size()});
+}
+
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
+  if (const TWindowId host = Application->HostWindow()) {
+    impl_->EmbedIn(host);
+    return;
+  }
   ApplyWindowFlags();
   impl_->widget->resize(width_, height_);
 }
+
+bool TForm::Hosted() const { return impl_->host != nullptr; }
 
 QWidget* TForm::WindowWidget() const { return impl_->widget; }
 
@@ -158,6 +178,10 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   shown_ = true;
+  if (Hosted()) {
+    impl_->widget->show();
+    return;
+  }
   ShowInState();
   impl_->widget->raise();
   impl_->widget->activateWindow();
@@ -206,6 +230,7 @@ void TForm::SetClientHeight(int height) {
 }
 
 void TForm::ApplyBounds() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (!shown_) {
     w->resize(width_, height_);
@@ -239,6 +264,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::ApplyWindowFlags() {
+  if (Hosted()) return;
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
@@ -261,6 +287,7 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::ShowInState() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (windowState_ == wsMaximized) {
     // Without a window manager nobody else resizes the window, so cover the
