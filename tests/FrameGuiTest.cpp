@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "Settings.h"
 #include "Surface.h"
@@ -334,7 +335,7 @@ TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     unsigned long value = 0;
-    if (XGetWindowProperty(display, form.WindowWidget()->winId(), atom, 0, 1, False, XA_CARDINAL,
+    if (XGetWindowProperty(display, WindowOf(form)->winId(), atom, 0, 1, False, XA_CARDINAL,
                            &type, &format, &count, &left, &data) == Success &&
         data && count == 1) {
       value = *reinterpret_cast<unsigned long*>(data);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "TestSupport.h"
 
@@ -25,7 +26,7 @@ std::string At(const QPoint& global) {
 
 // The middle of a control on the screen.
 QPoint CentreOf(const TControl& control) {
-  const QWidget* w = control.Widget();
+  const QWidget* w = WidgetOf(control);
   return w->mapToGlobal(w->rect().center());
 }
 
@@ -41,7 +42,7 @@ class InputTest : public testing::Test {
   TForm1& Start() {
     harness.emplace(dir.path());
     TForm1& form = harness->Start();
-    EXPECT_TRUE(WaitUntil([&] { return form.WindowWidget()->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(WaitUntil([&] { return WindowOf(form)->windowHandle()->isExposed(); }));
     keys.clear();
     form.OnKeyPress = [this, &form](char& key) {
       keys.push_back(key);
@@ -52,7 +53,7 @@ class InputTest : public testing::Test {
     return form;
   }
 
-  bool Open(const TForm1& form) const { return form.WindowWidget()->isVisible(); }
+  bool Open(const TForm1& form) const { return WindowOf(form)->isVisible(); }
 
   TempDir dir;
   std::optional<FormHarness> harness;
@@ -98,7 +99,7 @@ TEST_F(InputTest, OtherButtonsOpenThePanelCentredWithThePointerShown) {
     EXPECT_EQ(form.P->Left(), (1280 - 313) / 2);
     EXPECT_EQ(form.P->Top(), (1024 - 217) / 2);
     EXPECT_EQ(form.Cursor(), crDefault);
-    EXPECT_NE(form.WindowWidget()->cursor().shape(), Qt::BlankCursor);
+    EXPECT_NE(WindowOf(form)->cursor().shape(), Qt::BlankCursor);
     EXPECT_TRUE(form.Timer2->Enabled());
     EXPECT_TRUE(Open(form));
   }
@@ -111,7 +112,7 @@ TEST_F(InputTest, ThePanelKeepsItsKeysAndClicks) {
   ASSERT_TRUE(XDoTool("click 3"));
   ASSERT_TRUE(WaitUntil([&] { return form.P->Visible(); }));
 
-  auto* edit = form.spFrPerSec->Widget()->findChild<QLineEdit*>();
+  auto* edit = WidgetOf(*form.spFrPerSec)->findChild<QLineEdit*>();
   ASSERT_TRUE(edit);
   ASSERT_EQ(form.spFrPerSec->Text(), "5");
   ASSERT_TRUE(XDoTool("mousemove " + At(edit->mapToGlobal(edit->rect().center())) + " click 1"));
@@ -133,7 +134,7 @@ TEST_F(InputTest, ThePanelKeepsItsKeysAndClicks) {
   EXPECT_TRUE(keys.empty());
 
   // Clicks on the panel's background and on a label are the panel's.
-  const QPoint panel = form.P->Widget()->mapToGlobal(QPoint(0, 0));
+  const QPoint panel = WidgetOf(*form.P)->mapToGlobal(QPoint(0, 0));
   ASSERT_TRUE(XDoTool("mousemove " + At(panel + QPoint(300, 60)) + " click 1"));
   ASSERT_TRUE(XDoTool("mousemove " + At(CentreOf(*form.Label1)) + " click 1"));
   ASSERT_TRUE(XDoTool("mousemove " + At(CentreOf(*form.lbClosePrefs)) + " click 1"));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AboutText.h"
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "Log.h"
 #include "TestSupport.h"
@@ -243,7 +244,7 @@ TEST(Prefs, TypedMinusInTheFramesFieldRunsItsHandlerTwice) {
     FormHarness harness(program.dir.path());
     TForm1& form = harness.Create();
     OpenPanel(form);
-    auto* edit = form.spFrPerSec->Widget()->findChild<QLineEdit*>();
+    auto* edit = WidgetOf(*form.spFrPerSec)->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
     edit->selectAll();
     form.spFrPerSec->OnChange = [&] {

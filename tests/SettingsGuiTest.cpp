@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "TestSupport.h"
 
@@ -84,7 +85,7 @@ Geometry FormGeometry(const TForm1& form) {
 
 // Waits until the X server shows the main window where it should be.
 void ExpectOnScreenAt(const TForm1& form, const Geometry& expected) {
-  const unsigned long window = form.WindowWidget()->winId();
+  const unsigned long window = WindowOf(form)->winId();
   WaitUntil([&] {
     RunEventsFor(20);
     return XGeometry(window) == expected && FormGeometry(form) == expected;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "TestSupport.h"
 
@@ -54,7 +55,7 @@ TEST(Shell, UnwritableLogStopsStartUpAndShutdown) {
   FormHarness harness(dir.path());
   TForm1& form = harness.Start();
   ASSERT_EQ(harness.reports, std::vector<std::string>{"File access denied."});
-  EXPECT_TRUE(form.WindowWidget()->isVisible());
+  EXPECT_TRUE(WindowOf(form)->isVisible());
   EXPECT_EQ(form.Cursor(), crDefault);
   EXPECT_FALSE(form.Timer1->Enabled());
   EXPECT_EQ(form.AlphaBlendValue(), 0);

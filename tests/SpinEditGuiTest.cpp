@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlsImpl.h"
 #include "Form.h"
 #include "SpinEdit.h"
 #include "TestSupport.h"
@@ -55,9 +56,9 @@ class SpinEditTest : public testing::Test {
       if (whenChanged) whenChanged();
     };
     form.Show();
-    EXPECT_TRUE(WaitUntil([this] { return spin->Widget()->isVisible(); }));
-    edit = spin->Widget()->findChild<QLineEdit*>();
-    for (QToolButton* b : spin->Widget()->findChildren<QToolButton*>()) {
+    EXPECT_TRUE(WaitUntil([this] { return WidgetOf(*spin)->isVisible(); }));
+    edit = WidgetOf(*spin)->findChild<QLineEdit*>();
+    for (QToolButton* b : WidgetOf(*spin)->findChildren<QToolButton*>()) {
       (b->arrowType() == Qt::UpArrow ? up : down) = b;
     }
   }

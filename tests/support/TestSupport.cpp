@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "Form1.h"
 #include "Unicode.h"
 
@@ -177,7 +178,7 @@ TForm1& FormHarness::Create() {
 TForm1& FormHarness::Start() {
   Create();
   form->Show();
-  WaitUntil([this] { return form->WindowWidget()->isVisible(); });
+  WaitUntil([this] { return WindowOf(*form)->isVisible(); });
   RunEventsFor(50);
   return *form;
 }

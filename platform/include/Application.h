@@ -15,7 +15,6 @@
 
 #include "Host.h"
 
-class QApplication;
 class TForm;
 
 class TApplication {
@@ -80,7 +79,9 @@ class TApplication {
  private:
   void Adopt(TForm* form);
 
-  std::unique_ptr<QApplication> qt_;
+  // The Qt application object.
+  struct Impl;
+  std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;

@@ -5,40 +5,44 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ControlsImpl.h"
 #include "QtLook.h"
 
-TControl::TControl(TWinControl* parent, QWidget* widget) : widget_(widget), parent_(parent) {
+TControl::TControl(TWinControl* parent, std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), parent_(parent) {
   parent->Adopt(this);
   ApplyLook();
 }
 
 TControl::~TControl() = default;
 
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
-void TControl::SetLeft(int left) { widget_->move(left, Top()); }
-void TControl::SetTop(int top) { widget_->move(Left(), top); }
+TWinControl::TWinControl() : impl_(std::make_unique<Impl>()) {}
+
+int TControl::Left() const { return impl_->widget->x(); }
+int TControl::Top() const { return impl_->widget->y(); }
+int TControl::Width() const { return impl_->widget->width(); }
+int TControl::Height() const { return impl_->widget->height(); }
+void TControl::SetLeft(int left) { impl_->widget->move(left, Top()); }
+void TControl::SetTop(int top) { impl_->widget->move(Left(), top); }
 void TControl::SetBounds(int left, int top, int width, int height) {
-  widget_->setGeometry(left, top, width, height);
+  impl_->widget->setGeometry(left, top, width, height);
 }
 
-bool TControl::Visible() const { return !widget_->isHidden(); }
+bool TControl::Visible() const { return !impl_->widget->isHidden(); }
 
 void TControl::SetVisible(bool visible) {
   if (visible == Visible()) return;
   // A hidden control gives the keyboard focus back to its window.
   QWidget* focus = QApplication::focusWidget();
-  const bool hadFocus = focus && (focus == widget_ || widget_->isAncestorOf(focus));
-  widget_->setVisible(visible);
-  if (visible) widget_->raise();
-  if (!visible && hadFocus) parent_->WindowWidget()->setFocus(Qt::OtherFocusReason);
+  const bool hadFocus = focus && (focus == impl_->widget || impl_->widget->isAncestorOf(focus));
+  impl_->widget->setVisible(visible);
+  if (visible) impl_->widget->raise();
+  if (!visible && hadFocus) WindowOf(*parent_)->setFocus(Qt::OtherFocusReason);
   VisibilityChanged(visible);
 }
 
-bool TControl::Enabled() const { return widget_->isEnabled(); }
-void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+bool TControl::Enabled() const { return impl_->widget->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { impl_->widget->setEnabled(enabled); }
 
 void TControl::SetColor(TColor color) {
   color_ = color;
@@ -52,12 +56,12 @@ void TControl::SetFont(const TFont& font) {
 
 void TControl::SetTabOrder(int order) {
   tabOrder_ = order;
-  widget_->setFocusPolicy(Qt::StrongFocus);
+  impl_->widget->setFocusPolicy(Qt::StrongFocus);
   parent_->UpdateTabOrder();
 }
 
 void TControl::ApplyLook() {
-  QPalette palette = widget_->palette();
+  QPalette palette = impl_->widget->palette();
   const QColor background = ToQColor(color_);
   const QColor text = ToQColor(font_.Color);
   for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
@@ -67,9 +71,9 @@ void TControl::ApplyLook() {
     palette.setColor(QPalette::Active, role, text);
     palette.setColor(QPalette::Inactive, role, text);
   }
-  widget_->setPalette(palette);
-  widget_->setAutoFillBackground(true);
-  widget_->setFont(ToQFont(font_));
+  impl_->widget->setPalette(palette);
+  impl_->widget->setAutoFillBackground(true);
+  impl_->widget->setFont(ToQFont(font_));
 }
 
 TWinControl::~TWinControl() = default;
@@ -82,6 +86,6 @@ void TWinControl::UpdateTabOrder() {
   std::stable_sort(chain.begin(), chain.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
   for (std::size_t i = 1; i < chain.size(); ++i) {
-    QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+    QWidget::setTabOrder(WidgetOf(*chain[i - 1]), WidgetOf(*chain[i]));
   }
 }

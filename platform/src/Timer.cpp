@@ -4,7 +4,10 @@
 
 #include "Application.h"
 
-TTimer::TTimer() : timer_(std::make_unique<QTimer>()) {
+// The Qt timer behind the object.
+struct TTimer::Impl : QTimer {};
+
+TTimer::TTimer() : timer_(std::make_unique<Impl>()) {
   timer_->setTimerType(Qt::PreciseTimer);
   // Once the run is over no timer ticks, not even while an error report of the
   // shutdown waits for its OK: a tick would act on what the shutdown released.

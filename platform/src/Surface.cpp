@@ -43,7 +43,7 @@ void TDeviceContext::Invalidate() {
 
 void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
-  form_->Internals()->widget->winId();
+  TForm::Impl::Of(*form_).widget->winId();
   create();
 }
 
@@ -62,10 +62,14 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
   if (isExposed()) Paint();
 }
 
-void TDeviceContext::Paint() { form_->Internals()->Paint(); }
+void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }
 
-void TDeviceContext::mousePressEvent(QMouseEvent* event) { form_->Internals()->MouseDown(event); }
+void TDeviceContext::mousePressEvent(QMouseEvent* event) {
+  TForm::Impl::Of(*form_).MouseDown(event);
+}
 
 // Without a window manager the keyboard focus follows the pointer into this
 // window, so keys land here rather than on the form.
-void TDeviceContext::keyPressEvent(QKeyEvent* event) { form_->Internals()->KeyFromSurface(event); }
+void TDeviceContext::keyPressEvent(QKeyEvent* event) {
+  TForm::Impl::Of(*form_).KeyFromSurface(event);
+}

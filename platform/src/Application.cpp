@@ -40,6 +40,10 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
 
 }  // namespace
 
+struct TApplication::Impl : QApplication {
+  using QApplication::QApplication;
+};
+
 TApplication* Application = &theApplication;
 
 TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {}
@@ -54,7 +58,7 @@ void TApplication::Initialize() {
   static int argc = 1;
   static char name[] = "skyturn";
   static char* argv[] = {name, nullptr};
-  qt_ = std::make_unique<QApplication>(argc, argv);
+  qt_ = std::make_unique<Impl>(argc, argv);
   QApplication::setApplicationName(ToQString(Title()));
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "Unicode.h"
 
 namespace {
@@ -90,14 +91,15 @@ class SpinWidget : public QWidget {
   }
 };
 
+SpinField* EditOf(const TSpinEdit& spin) { return static_cast<SpinWidget*>(WidgetOf(spin))->edit; }
+
 }  // namespace
 
 TSpinEdit::TSpinEdit(TWinControl* parent)
-    : TControl(parent, new SpinWidget(parent->ContainerWidget(), this)) {
-  auto* widget = static_cast<SpinWidget*>(Widget());
-  edit_ = widget->edit;
-  edit_->setValidator(new TypedText(widget->edit, this));
-  QObject::connect(edit_, &QLineEdit::textChanged, [this] {
+    : TControl(parent, Wrapping(new SpinWidget(ContainerOf(*parent), this))) {
+  auto* widget = static_cast<SpinWidget*>(WidgetOf(*this));
+  widget->edit->setValidator(new TypedText(widget->edit, this));
+  QObject::connect(widget->edit, &QLineEdit::textChanged, [this] {
     if (OnChange) Application->Dispatch(OnChange);
   });
   QObject::connect(widget->up, &QToolButton::clicked,
@@ -132,14 +134,14 @@ void TSpinEdit::Step(int delta) {
 
 void TSpinEdit::SetValue(int value) { SetText(std::to_string(CheckValue(value))); }
 
-std::string TSpinEdit::Text() const { return FromQString(edit_->text()); }
+std::string TSpinEdit::Text() const { return FromQString(EditOf(*this)->text()); }
 
 void TSpinEdit::SetText(const std::string& text) {
   const QString qtext = ToQString(text);
-  if (edit_->text() == qtext) return;
-  auto* field = static_cast<SpinField*>(edit_);
+  SpinField* field = EditOf(*this);
+  if (field->text() == qtext) return;
   const bool outer = field->settingText;  // a setter inside the change event nests
   field->settingText = true;
-  edit_->setText(qtext);
+  field->setText(qtext);
   field->settingText = outer;
 }

@@ -11,9 +11,4 @@ class TPanel : public TControl, public TWinControl {
   explicit TPanel(TWinControl* parent);
 
   void SetCaption(const std::string& caption);
-  QWidget* ContainerWidget() const override { return Widget(); }
-  QWidget* WindowWidget() const override { return window_; }
-
- private:
-  QWidget* window_;
 };

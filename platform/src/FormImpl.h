@@ -15,6 +15,8 @@ class TForm::Impl {
   explicit Impl(TForm* form);
   ~Impl();
 
+  static Impl& Of(const TForm& form) { return *form.impl_; }
+
   // Routes a key that arrived on the drawing surface: to the focused control when
   // one has the focus, otherwise to the form.
   void KeyFromSurface(QKeyEvent* event);

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "FormImpl.h"
 #include "QtLook.h"
 #include "Surface.h"
@@ -152,15 +153,14 @@ TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   SetColor(clBlack);
   if (const TWindowId host = Application->HostWindow()) {
     impl_->EmbedIn(host);
-    return;
+  } else {
+    ApplyWindowFlags();
+    impl_->widget->resize(width_, height_);
   }
-  ApplyWindowFlags();
-  impl_->widget->resize(width_, height_);
+  TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
 }
 
 bool TForm::Hosted() const { return impl_->host != nullptr; }
-
-QWidget* TForm::WindowWidget() const { return impl_->widget; }
 
 TForm::~TForm() = default;
 

@@ -97,13 +97,13 @@ BOOL SwapBuffers(HDC dc) {
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
   if (!window) return FALSE;
-  window->Internals()->surface->Invalidate();
+  TForm::Impl::Of(*window).surface->Invalidate();
   return TRUE;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
   if (!window || !rect) return FALSE;
-  const QWidget* w = window->Internals()->widget;
+  const QWidget* w = TForm::Impl::Of(*window).widget;
   const qreal ratio = w->devicePixelRatioF();
   *rect = {0, 0, static_cast<int>(w->width() * ratio), static_cast<int>(w->height() * ratio)};
   return TRUE;

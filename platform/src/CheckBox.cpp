@@ -5,6 +5,7 @@
 #include <QStyleOptionButton>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "Unicode.h"
 
 namespace {
@@ -41,19 +42,21 @@ class CheckBoxWidget : public QCheckBox {
   bool hitButton(const QPoint& at) const override { return rect().contains(at); }
 };
 
+QCheckBox* BoxOf(const TCheckBox& box) { return static_cast<QCheckBox*>(WidgetOf(box)); }
+
 }  // namespace
 
 TCheckBox::TCheckBox(TWinControl* parent)
-    : TControl(parent, new CheckBoxWidget(parent->ContainerWidget())) {
-  QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::toggled, [this] {
+    : TControl(parent, Wrapping(new CheckBoxWidget(ContainerOf(*parent)))) {
+  QObject::connect(BoxOf(*this), &QCheckBox::toggled, [this] {
     if (OnClick) Application->Dispatch(OnClick);
   });
 }
 
 void TCheckBox::SetCaption(const std::string& caption) {
-  static_cast<QCheckBox*>(Widget())->setText(ToQString(caption));
+  BoxOf(*this)->setText(ToQString(caption));
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+bool TCheckBox::Checked() const { return BoxOf(*this)->isChecked(); }
 
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) { BoxOf(*this)->setChecked(checked); }

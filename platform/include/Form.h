@@ -94,11 +94,8 @@ class TForm : public TWinControl {
   // Presses on the form's own surface, in client coordinates.
   std::function<void(TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown;
 
-  QWidget* ContainerWidget() const override { return WindowWidget(); }
-  QWidget* WindowWidget() const override;
-
+  // The window's Qt side, known only inside the layer.
   class Impl;
-  Impl* Internals() const { return impl_.get(); }
 
  private:
   void ApplyWindowFlags();

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ControlsImpl.h"
 #include "Unicode.h"
 
 namespace {
@@ -33,11 +34,12 @@ class PanelWidget : public QFrame {
 }  // namespace
 
 TPanel::TPanel(TWinControl* parent)
-    : TControl(parent, new PanelWidget(parent->ContainerWidget())),
-      window_(parent->WindowWidget()) {}
+    : TControl(parent, Wrapping(new PanelWidget(ContainerOf(*parent)))) {
+  TWinControl::Impl::Of(*this) = {WidgetOf(*this), WindowOf(*parent)};
+}
 
 void TPanel::SetCaption(const std::string& caption) {
-  auto* panel = static_cast<PanelWidget*>(Widget());
+  auto* panel = static_cast<PanelWidget*>(WidgetOf(*this));
   panel->caption = ToQString(caption);
   panel->update();
 }

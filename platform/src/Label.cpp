@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "Application.h"
+#include "ControlsImpl.h"
 #include "Unicode.h"
 
 namespace {
@@ -35,11 +36,11 @@ class LabelWidget : public QLabel {
 }  // namespace
 
 TLabel::TLabel(TWinControl* parent)
-    : TControl(parent, new LabelWidget(parent->ContainerWidget(), this)) {}
+    : TControl(parent, Wrapping(new LabelWidget(ContainerOf(*parent), this))) {}
 
 void TLabel::SetCaption(const std::string& caption) {
   caption_ = caption;
-  static_cast<QLabel*>(Widget())->setText(ToQString(caption));
+  static_cast<QLabel*>(WidgetOf(*this))->setText(ToQString(caption));
 }
 
-void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(Widget())->setWordWrap(wrap); }
+void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(WidgetOf(*this))->setWordWrap(wrap); }

@@ -7,7 +7,6 @@
 
 #include "Graphics.h"
 
-class QWidget;
 class TWinControl;
 
 class TControl {
@@ -38,17 +37,18 @@ class TControl {
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order);
 
-  QWidget* Widget() const { return widget_; }
+  // The widget the control wraps, known only inside the layer.
+  struct Impl;
 
  protected:
   // Registers the control with its parent, which owns it from then on.
-  TControl(TWinControl* parent, QWidget* widget);
+  TControl(TWinControl* parent, std::unique_ptr<Impl> impl);
   virtual void VisibilityChanged(bool /*visible*/) {}
 
  private:
   void ApplyLook();
 
-  QWidget* widget_;
+  std::unique_ptr<Impl> impl_;
   TWinControl* parent_;
   TColor color_ = clBlack;
   TFont font_;
@@ -58,20 +58,19 @@ class TControl {
 // A window that holds controls: the form and the panel.
 class TWinControl {
  public:
-  TWinControl() = default;
+  TWinControl();
   TWinControl(const TWinControl&) = delete;
   TWinControl& operator=(const TWinControl&) = delete;
   virtual ~TWinControl();
 
-  // The widget that the controls are placed in.
-  virtual QWidget* ContainerWidget() const = 0;
-  // The top-level window's widget, which takes the focus back from hidden controls.
-  virtual QWidget* WindowWidget() const = 0;
+  // Where its controls' widgets go, known only inside the layer.
+  struct Impl;
 
  private:
   friend class TControl;
   void Adopt(TControl* control) { controls_.emplace_back(control); }
   void UpdateTabOrder();
 
+  std::unique_ptr<Impl> impl_;
   std::vector<std::unique_ptr<TControl>> controls_;
 };

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
 class TForm;
 
 class TTimer {
@@ -27,7 +26,8 @@ class TTimer {
  private:
   void Update();
 
-  std::unique_ptr<QTimer> timer_;
+  struct Impl;
+  std::unique_ptr<Impl> timer_;
   bool enabled_ = true;
   unsigned interval_ = 1000;
 };

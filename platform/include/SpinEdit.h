@@ -13,8 +13,6 @@
 
 #include "Controls.h"
 
-class QLineEdit;
-
 class TSpinEdit : public TControl {
  public:
   explicit TSpinEdit(TWinControl* parent);
@@ -41,7 +39,6 @@ class TSpinEdit : public TControl {
   int CheckValue(int value) const;
   void Step(int delta);
 
-  QLineEdit* edit_;
   int minValue_ = 0;
   int maxValue_ = 0;
   int increment_ = 1;

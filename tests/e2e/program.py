@@ -1,0 +1,408 @@
+"""The built program on a shared desktop, for end-to-end test modules.
+
+A module is a standard unittest module named test_<behaviour>.py beside this file;
+CMake runs each as its own CTest entry. A case copies the program into a fresh
+folder of its own with the files it needs, starts it, drives it through the window
+system and checks the screen, the windows and what is left in the folder:
+
+    import sys
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    import program
+    from fixtures import SKY_FILE, settings_bytes
+
+    class Keys(program.DesktopTestCase):
+        def test_q_ends_it(self):
+            prog = self.start({SKY_FILE: program.MARKER_SKY,
+                               program.SETTINGS_FILE: settings_bytes(FrPerSec=20)})
+            self.assertEqual(prog.close_with_key("q"), [])  # no error reports
+
+    if __name__ == "__main__":
+        program.main()
+
+The desktop (Xvfb, openbox, xcompmgr) starts in setUpClass, so a module holds one
+DesktopTestCase class and its cases share one desktop; a
+program still running when its case ends is killed in tearDown. self.desk is the
+desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
+
+By hand: SKYTURN_PROGRAM=build/skyturn SKYTURN_SKY=build/Sky.bmp python3 -B
+tests/e2e/test_keys.py [-v] [Class.test_name...]; without the variables the program
+and picture are looked for in <source>/build. SKYTURN_KEEP=1 keeps the work folder.
+main() exits 77 when every case was skipped, which CTest shows as skipped.
+"""
+
+import datetime
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from desktop import Desktop, wait_for
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, marker_sky, parse_settings, read_log
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_SOURCE = os.path.dirname(os.path.dirname(_HERE))
+
+PANEL_SIZE = (313, 217)
+OPAQUE = 0xFFFFFFFF
+SKIPPED_EXIT = 77
+
+# A 512-pixel picture, black but for two squares a quarter of the way in from the
+# centre: red up and to the right (45 degrees), green up and to the left (135).
+MARKER_OFFSET = 64
+MARKER_SIDE = 16
+MARKER_SKY = marker_sky(512, [(256 + MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (255, 0, 0)),
+                              (256 - MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (0, 255, 0))])
+
+TICK = "сработал таймер"
+XMAX_PREFIX = "=====================================xmax "
+
+
+class Failure(AssertionError):
+    """A check on the program failed (unittest counts it as a failure, not an error)."""
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def ms_of_day(timestamp):
+    t = datetime.datetime.fromtimestamp(timestamp)
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.microsecond // 1000
+
+
+def opacity(desk, window):
+    values = desk.prop_ints(window, "_NET_WM_WINDOW_OPACITY")
+    return values[0] if values else OPAQUE
+
+
+def _built(variable, name):
+    path = os.environ.get(variable) or os.path.join(_SOURCE, "build", name)
+    if not os.path.isfile(path):
+        raise RuntimeError(f"no {path}: build the program, or set {variable}")
+    return os.path.abspath(path)
+
+
+class Program:
+    """A copy of the program in a fresh folder of its own, with the files given; it
+    may be started again in the same folder once it has ended."""
+
+    def __init__(self, case, files, as_nobody=False):
+        self.case = case
+        self.desk = case.desk
+        self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
+        self.output = self.dir + ".out"
+        self.as_nobody = as_nobody
+        self.proc = None
+        shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
+        for file_name, data in files.items():
+            with open(os.path.join(self.dir, file_name), "wb") as f:
+                f.write(data)
+        if as_nobody:
+            nobody = case.nobody
+            for entry in [self.dir] + [os.path.join(self.dir, n) for n in os.listdir(self.dir)]:
+                os.chown(entry, *nobody)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def start(self):
+        argv = [self.path("skyturn")]
+        env = self.desk.program_env
+        if self.as_nobody:
+            argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
+            env = dict(env, HOME=self.dir)
+            env.pop("XDG_RUNTIME_DIR", None)
+        with open(self.output, "wb") as out:
+            self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=subprocess.STDOUT)
+        self.case.running.append(self)
+        return self
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def main_window(self, timeout=10):
+        def found():
+            self.check_alive()
+            windows = self.desk.windows(self.proc.pid, "Form1")
+            if not windows and self.reports():
+                raise Failure("an error report came up")
+            return windows[0] if windows else None
+
+        return wait_for(found, timeout, "the main window")
+
+    def check_alive(self):
+        if not self.alive():
+            raise Failure(f"the program ended unexpectedly (exit {self.proc.returncode}): "
+                          f"{self.output_text()}")
+
+    def output_text(self):
+        """The end of what the program wrote to its standard output and error."""
+        with open(self.output, "rb") as f:
+            return f.read().decode("utf-8", "replace").strip()[-800:]
+
+    def reports(self):
+        return self.desk.windows(self.proc.pid, "skyturn")
+
+    def read_report(self, box):
+        """Checks an error report and closes it with Return; returns its picture.
+
+        A report is a dialog captioned with the program's name and showing a stop
+        icon. Its text is drawn, not readable from outside (Qt copies a message box's
+        text to the clipboard on Windows only), so its picture stands for it: the
+        same text gives the same picture, another text another one."""
+        desk = self.desk
+        expect(desk.prop(box, "WM_NAME") == '"skyturn"' and
+               desk.prop(box, "_NET_WM_NAME") == '"skyturn"',
+               f"an error report captioned {desk.prop(box, 'WM_NAME')}")
+        shots = [desk.shot(box)]
+
+        def painted():
+            shots.append(desk.shot(box))
+            a, b = shots[-2], shots[-1]
+            return (a.width, a.height, a.red, a.green, a.blue) == (b.width, b.height, b.red,
+                                                                   b.green, b.blue)
+
+        wait_for(painted, 5, "the error report to be drawn", interval=0.05)
+        shot = shots[-1]
+        stop_red = sum(1 for r, g, b in zip(shot.red, shot.green, shot.blue)
+                       if r > 150 and g < 90 and b < 90)
+        expect(stop_red > 150, "the error report shows no stop icon")
+        desk.activate(box)
+        desk.keys("Return")
+        wait_for(lambda: box not in self.reports(), 10, "the error report to close")
+        return hashlib.sha1(bytes([shot.width % 256, shot.height % 256]) + shot.red + shot.green +
+                            shot.blue).hexdigest()
+
+    def collect_reports(self, until, timeout=10):
+        """Checks and dismisses error reports until until() gives something true;
+        returns the reports' pictures and that."""
+        pictures = []
+        deadline = time.monotonic() + timeout
+        while True:
+            boxes = self.reports()
+            if boxes:
+                pictures.append(self.read_report(boxes[0]))
+                deadline = time.monotonic() + timeout
+                continue
+            result = until()
+            if result:
+                return pictures, result
+            self.check_alive()
+            expect(time.monotonic() < deadline, f"timed out after {timeout} s: the program goes on")
+            time.sleep(0.02)
+
+    def close_with_key(self, key="q"):
+        """Closes the program with a key; returns the reports shown on the way out."""
+        window = self.main_window()
+        self.desk.activate(window)
+        self.desk.keys(key)
+        return self.wait_exit()
+
+    def wait_exit(self, timeout=10):
+        """Waits for the program to end with status 0; returns the reports shown on the way."""
+        pictures, _ = self.collect_reports(lambda: self.proc.poll() is not None, timeout)
+        self.case.running.remove(self)
+        expect(self.proc.returncode == 0,
+               f"the program exited with {self.proc.returncode}: {self.output_text()}")
+        return pictures
+
+    def log(self):
+        return read_log(self.path(LOG_FILE))
+
+    def log_texts(self):
+        return [line.text for line in self.log()]
+
+    def log_through(self, timestamp):
+        """The log, once it holds every line written up to a moment of the run."""
+        moment = ms_of_day(timestamp)
+
+        def caught_up():
+            lines = self.log()
+            if not self.alive():
+                return lines
+            later = sum(1 for line in lines if 0 < (line.ms - moment) % 86_400_000 < 3_600_000)
+            return lines if later >= 5 else None
+
+        return wait_for(caught_up, 5, "the log to catch up")
+
+    def applied(self):
+        """How often the settings were applied so far (each time logs the square's size),
+        once the log has caught up: its lines reach the disk 128 bytes at a time, so
+        five ticks after the last one nothing of it is held back."""
+
+        def caught_up():
+            texts = self.log_texts()
+            applied = [i for i, t in enumerate(texts) if t.startswith(XMAX_PREFIX)]
+            return applied and texts[applied[-1] + 1:].count(TICK) >= 5 and len(applied)
+
+        return wait_for(caught_up, 5, "the log to catch up")
+
+    def wait_applied(self, count):
+        """Waits until the settings were applied count times in all, and two frames drawn
+        since: what shows from then on comes from the new settings."""
+
+        def done():
+            texts = self.log_texts()
+            applied = [i for i, t in enumerate(texts) if t.startswith(XMAX_PREFIX)]
+            return len(applied) >= count and texts[applied[-1] + 1:].count(TICK) >= 2
+
+        wait_for(done, 5, f"the settings to be applied {count} times")
+
+    def settings(self):
+        data = self.read(SETTINGS_FILE)
+        expect(len(data) == 48, f"the settings file holds {len(data)} bytes")
+        return parse_settings(data)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Panel:
+    """The preferences panel as a native child window of the main window."""
+
+    def __init__(self, desk, window):
+        self.desk = desk
+        self.window = window
+        children = [c for c in desk.children(window) if (c[1], c[2]) == PANEL_SIZE]
+        expect(len(children) == 1, f"no single {PANEL_SIZE} child window: {children}")
+        self.id = children[0][0]
+
+    def shown(self):
+        return self.desk.geometry(self.id)[4]
+
+    def origin(self):
+        left, top, _, _, _ = self.desk.geometry(self.id)
+        return left, top
+
+    def click(self, x, y, button=1):
+        left, top = self.origin()
+        self.desk.click(left + x, top + y, button)
+
+    def click_ok(self):
+        """Clicks OK and waits for the panel to close."""
+        self.click(256 + 30, 184 + 8)
+        wait_for(lambda: not self.shown(), 5, "the panel to close")
+
+    def edit(self, field_top, typing):
+        """Clicks into the number field at this top (panel pixels), selects its text and
+        types over it; "<Name>" in typing is the key of that name."""
+        self.click(224 + 20, field_top + 11)
+        self.desk.keys("ctrl+a")
+        for part in typing:
+            if part.startswith("<"):
+                self.desk.keys(part.strip("<>"))
+            else:
+                self.desk.type_text(part)
+
+
+def open_panel(desk, window, at):
+    """Opens the panel with a right click at a screen point; returns it once shown."""
+    desk.click(*at, button=3)
+    panel = Panel(desk, window)
+    wait_for(panel.shown, 5, "the preferences panel to show")
+    return panel
+
+
+def _nobody():
+    """(uid, gid) of nobody when this process may run programs as nobody, else None."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        return None
+    import grp
+    import pwd
+    try:
+        return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+    except KeyError:
+        return None
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One desktop for a module's cases; a folder of its own for every case."""
+
+    desk = None
+    workdir = None
+    program_path = None
+    real_sky = None
+    nobody = None  # (uid, gid) when cases may run the program as nobody
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.program_path = _built("SKYTURN_PROGRAM", "skyturn")
+        with open(_built("SKYTURN_SKY", SKY_FILE), "rb") as f:
+            cls.real_sky = f.read()
+        cls.nobody = _nobody()
+        cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
+        if cls.nobody:
+            os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
+        cls.desk = Desktop(cls.workdir)
+        try:
+            cls.desk.start()
+            expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "
+                   "blank: the pointer checks would prove nothing")
+        except BaseException:
+            cls._stop_desktop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._stop_desktop()
+        super().tearDownClass()
+
+    @classmethod
+    def _stop_desktop(cls):
+        cls.desk.stop()
+        if os.environ.get("SKYTURN_KEEP"):
+            print(f"\nwork folder kept: {cls.workdir}", file=sys.stderr)
+        else:
+            shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix=self._testMethodName + "-", dir=self.workdir)
+        if self.nobody:
+            os.chmod(self.folder, 0o755)
+        self.running = []
+        self.addCleanup(self._stop_running)
+
+    def _stop_running(self):
+        for prog in self.running:
+            prog.stop()
+        self.running.clear()
+
+    def program(self, files, as_nobody=False):
+        """A copy of the program in a fresh folder with these files, not yet started."""
+        if as_nobody and not self.nobody:
+            self.skipTest("cannot run as nobody (needs root and setpriv)")
+        return Program(self, files, as_nobody)
+
+    def start(self, files, as_nobody=False):
+        """A copy of the program in a fresh folder with these files, started."""
+        return self.program(files, as_nobody).start()
+
+
+def main():
+    """Runs the calling module's cases, one line each; exits 0 when all passed, 1 when
+    one failed or none ran, 77 when every case was skipped."""
+    # A timeout's SIGTERM still runs tearDownClass: no X server is left behind.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    run = unittest.main(module="__main__", verbosity=2, exit=False)
+    result = run.result
+    if not result.wasSuccessful() or not result.testsRun:
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED_EXIT)
+    sys.exit(0)
