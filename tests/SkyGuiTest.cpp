@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,66 +201,10 @@ TEST(SkyMissing, StartUpIsReportedAndGoesNoFurther) {
 }
 
 TEST(PixelFormatReport, DescribesTheRequestInFiftyEightLines) {
-  // Lines 2 to 58; the first holds the chosen format's number.
-  const std::vector<std::string> expected = {
-      "nSize ......................... = 0",
-      "nVersion ...................... = 0",
-      "",
-      "PFD_TYPE_RGBA.................. = 0",
-      "PFD_TYPE_COLORINDEX ........... = 1",
-      "iPixelType .................... = 0",
-      "",
-      "cColorBits .................... = 0",
-      "cRedBits ...................... = 0",
-      "cRedShift ..................... = 0",
-      "cGreenBits .................... = 0",
-      "cGreenShift ................... = 0",
-      "cBlueBits ..................... = 0",
-      "cBlueShift .................... = 0",
-      "cAlphaBits .................... = 0",
-      "cAlphaShift ................... = 0",
-      "cAccumBits .................... = 0",
-      "cAccumRedBits ................. = 0",
-      "cAccumGreenBits ............... = 0",
-      "cAccumBlueBits ................ = 0",
-      "cAccumAlphaBits ............... = 0",
-      "cDepthBits .................... = 0",
-      "cStencilBits .................. = 0",
-      "cAuxBuffers ................... = 0",
-      "",
-      "PFD_MAIN_PLANE ................ = 0",
-      "PFD_OVERLAY_PLANE ............. = 1",
-      "PFD_UNDERLAY_PLANE ............ = 4294967295",
-      "iLayerType .................... = 0",
-      "",
-      "bReserved ..................... = 0",
-      "dwLayerMask ................... = 0",
-      "dwVisibleMask ................. = 0",
-      "dwDamageMask .................. = 0",
-      "dwFlags ....................... = 37",
-      "",
-      "dwFlags.PFD_DRAW_TO_WINDOW .... = 4",
-      "dwFlags.PFD_DRAW_TO_BITMAP .... = 0",
-      "dwFlags.PFD_SUPPORT_GDI........ = 0",
-      "dwFlags.PFD_SUPPORT_OPENGL .... = 32",
-      "dwFlags.PFD_GENERIC_FORMAT .... = 0",
-      "dwFlags.PFD_GENERIC_ACCELERATED = 0",
-      "dwFlags.PFD_NEED_PALETTE ...... = 0",
-      "dwFlags.PFD_NEED_SYSTEM_PALETTE = 0",
-      "dwFlags.PFD_DOUBLEBUFFER ...... = 1",
-      "dwFlags.PFD_STEREO ............ = 0",
-      "",
-      "dwFlags.PFD_DOUBLEBUFFER_DONTCARE = 0",
-      "dwFlags.PFD_STEREO_DONTCARE ... = 0",
-      "",
-      "dwFlags.PFD_SWAP_COPY ......... = 0",
-      "dwFlags.PFD_SWAP_EXCHANGE ..... = 0",
-      "",
-      "Full accelerated .............. = true",
-      "Partial accelerated ........... = false",
-      "No accelerator ",
-      "",
-  };
+  // Lines 2 to 58, one a line; the first holds the chosen format's number.
+  std::vector<std::string> expected;
+  std::istringstream fixture(ReadFile(FIXTURES_DIR "/pixel-format-report.txt"));
+  for (std::string line; std::getline(fixture, line);) expected.push_back(line);
   ASSERT_EQ(expected.size(), 57u);
   ASSERT_EQ(std::count(expected.begin(), expected.end(), ""), 9);
 

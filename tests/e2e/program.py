@@ -59,8 +59,28 @@ MARKER_SIDE = 16
 MARKER_SKY = marker_sky(512, [(256 + MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (255, 0, 0)),
                               (256 - MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (0, 255, 0))])
 
+# The window's bounds as designed, before any settings are applied.
+DESIGNED_BOUNDS = dict(WinLeft=386, WinTop=269, WinWidth=600, WinHeight=400)
+
+STARTUP_LINES = ["form create. настройка OGL", "текстура {width}",
+                 "=====================================xmax 1.174",
+                 "form create. загружено, нач значения"]
+SHUTDOWN_LINES = ["form destroy. начало", "form destroy. все"]
 TICK = "сработал таймер"
 XMAX_PREFIX = "=====================================xmax "
+
+
+def _pixel_format_report():
+    path = os.path.join(_SOURCE, "tests", "fixtures", "pixel-format-report.txt")
+    with open(path, encoding="ascii", newline="") as f:
+        lines = f.read().split("\n")[:-1]
+    assert len(lines) == 57, f"{path} holds {len(lines)} lines"
+    return lines
+
+
+# The pixel-format report after its first line (the chosen format's number): it
+# describes the request, the same on every machine.
+PIXEL_FORMAT_REPORT = _pixel_format_report()
 
 
 class Failure(AssertionError):
@@ -141,6 +161,16 @@ class Program:
             return windows[0] if windows else None
 
         return wait_for(found, timeout, "the main window")
+
+    def framed_window(self, timeout=5):
+        """The main window once the window manager has framed it."""
+        desk = self.desk
+
+        def framed():
+            return next((w for w in desk.windows(self.proc.pid, "Form1")
+                         if sum(desk.prop_ints(w, "_NET_FRAME_EXTENTS") or []) > 0), None)
+
+        return wait_for(framed, timeout, "a window frame")
 
     def check_alive(self):
         if not self.alive():

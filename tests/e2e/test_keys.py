@@ -4,7 +4,6 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
-from desktop import wait_for
 from fixtures import SKY_FILE
 from program import MARKER_SKY, open_panel
 

@@ -1,0 +1,31 @@
+"""The frames: the sky turns clockwise about the centre, upright, one step a render
+tick, fading in."""
+
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+from desktop import wait_for
+from fixtures import SETTINGS_FILE, SKY_FILE, settings_bytes
+from program import MARKER_SKY, TICK
+from sky import check_turning, watch_sky, window_client
+
+
+class Frames(program.DesktopTestCase):
+    def test_the_sky_turns_clockwise_about_the_centre_upright_one_step_a_tick_fading_in(self):
+        desk = self.desk
+        prog = self.start({SKY_FILE: MARKER_SKY,
+                           SETTINGS_FILE: settings_bytes(FrPerSec=40, Dfi=100)})
+        window = prog.main_window()
+        client = window_client(desk, window)
+        wait_for(lambda: sum(t == TICK for t in prog.log_texts()) >= 8, 5, "the first frames")
+        positions = watch_sky(desk, client, (0, 0), 4, 0.3)
+        prog.close_with_key("q")
+        check_turning(positions, prog, 1.0, (0, 0), "40 frames a second, 1 degree a frame")
+        brightness = [p.found["red"]["brightness"] for p in positions if "red" in p.found]
+        self.assertTrue(brightness == sorted(brightness) and brightness[-1] > brightness[0],
+                        f"the sky does not fade in: red square's brightness over time {brightness}")
+
+
+if __name__ == "__main__":
+    program.main()
