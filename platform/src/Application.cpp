@@ -1,10 +1,13 @@
 #include "Application.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,10 +41,41 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
   box.exec();
 }
 
+// A stop asked for by signal reaches the message loop through this pipe: the
+// handler may only write, and the loop ends as after the main form's closing.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 0;
+  static_cast<void>(::write(stopPipe[1], &byte, 1));
+}
+
 }  // namespace
 
 struct TApplication::Impl : QApplication {
-  using QApplication::QApplication;
+  Impl(int& argc, char** argv) : QApplication(argc, argv) { EndOnStopSignal(); }
+
+  // SIGTERM, the way a screen saver's host ends the program, shuts it down as
+  // closing the main form does.
+  void EndOnStopSignal() {
+    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    stopNotifier = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [] {
+      char bytes[16];
+      while (::read(stopPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      // Not quit(): Qt refuses it while a window that is not top-level (a form in
+      // a host's window) is open.
+      if (TForm* main = Application->MainForm()) main->Close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+  }
+
+  std::unique_ptr<QSocketNotifier> stopNotifier;
 };
 
 TApplication* Application = &theApplication;
