@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Skyturn need,
-# when they are missing. Runs apt-get as root, through sudo otherwise.
+# and generates the locales the tests run under, when they are missing. Runs
+# apt-get and localedef as root, through sudo otherwise.
 set -euo pipefail
 
 packages=(
@@ -10,19 +11,33 @@ packages=(
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2
   # tests: an X server, a window manager and compositor, and tools that drive
   # and read windows from outside
-  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick python3 libxfixes3
+  xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
+  # tests: the locales the tests run under (generated below)
+  locales
   # fuzzing
   clang libclang-rt-dev
 )
+
+# Russian, German and Turkish write numbers with a decimal comma; Turkish also
+# upper-cases i to a letter outside ASCII.
+locales=(ru_RU de_DE tr_TR)
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+available=$(locale -a)
+for l in "${locales[@]}"; do
+  grep -qx "$l.utf8" <<<"$available" && continue
+  echo "Generating the locale $l.UTF-8"
+  "${sudo[@]}" localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done

@@ -2,17 +2,14 @@
 // real X server: what a run reads, what the window becomes, and what it leaves
 // in the file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QProcess>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,168 +319,6 @@ TEST_F(Settings, FailedSaveKeepsTheOldFile) {
   }
   EXPECT_EQ(ReadFile(SettingsName()), old);
   EXPECT_EQ(LogMessages(elsewhere / "!log").back(), "form destroy. все");
-}
-
-// Puts a copy of the program into `dir`: it looks for its files beside itself.
-void InstallProgram(const std::string& dir) {
-  std::filesystem::copy_file(SKYTURN_BINARY, dir + "/skyturn");
-}
-
-// The real program, installed in `dir` and run from there, as we are or as the
-// unprivileged user, and watched from outside through the X server.
-class RealProgram {
- public:
-  enum class User { Same, Nobody };
-
-  RealProgram(const std::string& dir, User user) {
-    const std::string program = dir + "/skyturn";
-    process_.setWorkingDirectory(QString::fromStdString(dir));
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (user == User::Nobody) {
-      process_.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                 QString::fromStdString(program)});
-    } else {
-      process_.start(QString::fromStdString(program), {});
-    }
-    started_ = process_.waitForStarted(5000);
-  }
-  ~RealProgram() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-
-  bool started() const { return started_; }
-
-  // The visible top-level windows with this title.
-  static std::vector<unsigned long> VisibleWindows(const std::string& title) {
-    std::istringstream ids(
-        Output("xdotool search --maxdepth 1 --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-    std::vector<unsigned long> windows;
-    for (unsigned long id; ids >> id;) windows.push_back(id);
-    return windows;
-  }
-  static unsigned long Visible(const std::string& title) {
-    const auto windows = VisibleWindows(title);
-    return windows.empty() ? 0 : windows.front();
-  }
-
-  // Waits for the window to show.
-  static unsigned long TopLevel(const std::string& title) {
-    unsigned long window = 0;
-    WaitUntil(
-        [&] {
-          RunEventsFor(20);
-          return (window = Visible(title)) != 0;
-        },
-        10000);
-    return window;
-  }
-
-  // Presses OK on the error report, a message box captioned with the program's
-  // title, once it shows; says whether one showed and went away.
-  static bool DismissReport() {
-    const unsigned long box = TopLevel("skyturn");
-    if (box == 0) return false;
-    // The key goes where the focus is; the box takes it a moment after it shows.
-    WaitUntil([&] {
-      RunEventsFor(10);
-      return std::strtoul(Output("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10) == box;
-    });
-    Output("xdotool key Return");
-    return WaitUntil([&] {
-      RunEventsFor(20);
-      return Visible("skyturn") == 0;
-    });
-  }
-
-  // Says whether a second report joins the one on the screen within the time.
-  static bool SecondReport(int withinMs) {
-    return WaitUntil(
-        [] {
-          RunEventsFor(20);
-          return VisibleWindows("skyturn").size() > 1;
-        },
-        withinMs);
-  }
-
-  // Waits for the program to end by itself; says whether it ended well.
-  bool Finished() {
-    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(10000);
-    return process_.state() == QProcess::NotRunning &&
-           process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-  }
-
- private:
-  QProcess process_;
-  bool started_ = false;
-};
-
-// Prepares `dir` as the program's directory that the unprivileged user may read
-// but not write, with a log that user may write. Says why not when it cannot.
-std::string PrepareForNobody(const std::string& dir) {
-  if (geteuid() != 0) return "only root can run the program as another user";
-  if (Output("id -u nobody").empty()) return "there is no user nobody";
-  InstallProgram(dir);
-  WriteFile(dir + "/!log", "");
-  if (chown((dir + "/!log").c_str(), 65534, 65534) != 0) return "cannot give the log to nobody";
-  if (chmod(dir.c_str(), 0755) != 0) return "cannot open the directory to nobody";
-  return "";
-}
-
-TEST_F(Settings, ReadOnlyFileIsReportedAndLeftAsItWas) {
-  if (const std::string why = PrepareForNobody(dir.path()); !why.empty()) GTEST_SKIP() << why;
-  TSettings saved = Distinctive();
-  saved.FullScr = 1;
-  const std::string old = BytesOf(saved);
-  WriteFile(SettingsName(), old);
-  ASSERT_EQ(chmod(SettingsName().c_str(), 0444), 0);
-  const auto names = NamesIn(dir.path());
-
-  RealProgram program(dir.path(), RealProgram::User::Nobody);
-  ASSERT_TRUE(program.started());
-  // The open for reading and writing fails, before anything is read.
-  EXPECT_TRUE(RealProgram::DismissReport());
-  // Nothing was applied: the designed window, not the full screen the file asks for.
-  const unsigned long window = RealProgram::TopLevel("Form1");
-  ASSERT_NE(window, 0u);
-  WaitUntil([&] {
-    RunEventsFor(20);
-    return XGeometry(window) ==
-           Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight};
-  });
-  EXPECT_EQ(XGeometry(window),
-            (Geometry{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight}));
-  Output("xdotool mousemove 500 400 click 1");
-  // The save at shutdown is refused too.
-  EXPECT_TRUE(RealProgram::DismissReport());
-  ASSERT_TRUE(program.Finished());
-
-  EXPECT_EQ(ReadFile(SettingsName()), old);
-  EXPECT_EQ(NamesIn(dir.path()), names);
-  EXPECT_EQ(LogMessages(LogName()),
-            (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
-                                      "form destroy. все"}));
-}
-
-// While the report of a failed save is on the screen, the run is over: the
-// render timer, whose ticks would write to the closed log, no longer ticks.
-TEST_F(Settings, FailedSaveAtTheEndOfAFullRunIsReportedOnce) {
-  // A directory where the settings file belongs: the defaults are used, and the
-  // save cannot put the new file in its place.
-  std::filesystem::create_directory(SettingsName());
-  InstallProgram(dir.path());
-  RealProgram program(dir.path(), RealProgram::User::Same);
-  ASSERT_TRUE(program.started());
-  ASSERT_NE(RealProgram::TopLevel("Form1"), 0u);
-  Output("xdotool mousemove 500 400 click 1");
-  ASSERT_NE(RealProgram::TopLevel("skyturn"), 0u) << "no report of the failed save";
-  // Two ticks at the default 5 frames a second.
-  EXPECT_FALSE(RealProgram::SecondReport(500)) << "more reports while the first is shown";
-  EXPECT_TRUE(RealProgram::DismissReport());
-  EXPECT_TRUE(program.Finished());
-  EXPECT_EQ(LogMessages(LogName()).back(), "form destroy. все");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <clocale>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ControlsImpl.h"
 #include "Form1.h"
@@ -16,6 +19,40 @@ constexpr std::size_t kReportLines = 58;
 void WriteSmallSky(const TempDir& dir) {
   WriteBmp24(dir / "Sky.bmp", 512, 512, [](int, int) { return RGB(1, 2, 3); });
 }
+
+// The log of one run from start-up to shutdown, without the render ticks, whose
+// number depends on the timing.
+std::vector<std::string> LoggedRun(std::vector<std::string>& reports) {
+  TempDir dir;
+  WriteSmallSky(dir);
+  {
+    FormHarness harness(dir.path());
+    harness.Start();
+    reports = harness.reports;
+  }
+  std::vector<std::string> log = LogMessages(dir / "!log");
+  std::erase(log, "сработал таймер");
+  return log;
+}
+
+// A locale for the C library, as Qt sets it from the environment when it starts,
+// for the life of the object.
+class CLocale {
+ public:
+  CLocale(int category, const char* name) : category_(category) {
+    previous_ = std::setlocale(category, nullptr);
+    set = std::setlocale(category, name) != nullptr;
+  }
+  ~CLocale() { std::setlocale(category_, previous_.c_str()); }
+  CLocale(const CLocale&) = delete;
+  CLocale& operator=(const CLocale&) = delete;
+
+  bool set = false;
+
+ private:
+  int category_;
+  std::string previous_;
+};
 
 }  // namespace
 
@@ -65,4 +102,24 @@ TEST(Shell, UnwritableLogStopsStartUpAndShutdown) {
   harness.Destroy();
   EXPECT_EQ(harness.reports.back(), "I/O error 105.");
   EXPECT_FALSE(std::filesystem::exists(dir / "kvw206.kvw"));
+}
+
+// On a Russian or German desktop numbers are written with a decimal comma; the
+// log's lines are the same bytes there, and start-up goes through.
+TEST(Shell, LogsTheSameLinesInEveryLocale) {
+  std::vector<std::string> reports;
+  const std::vector<std::string> expected = LoggedRun(reports);
+  ASSERT_TRUE(reports.empty());
+  ASSERT_EQ(expected[2], "=====================================xmax 1.174");
+  const struct {
+    int category;
+    const char* name;
+  } locales[] = {{LC_ALL, "ru_RU.UTF-8"}, {LC_ALL, "de_DE.UTF-8"}, {LC_NUMERIC, "ru_RU.UTF-8"}};
+  for (const auto& l : locales) {
+    SCOPED_TRACE(std::string(l.category == LC_ALL ? "LC_ALL=" : "LC_NUMERIC=") + l.name);
+    const CLocale locale(l.category, l.name);
+    ASSERT_TRUE(locale.set) << l.name << " is missing: scripts/install-deps.sh generates it";
+    EXPECT_EQ(LoggedRun(reports), expected);
+    EXPECT_TRUE(reports.empty());
+  }
 }

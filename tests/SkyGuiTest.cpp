@@ -13,6 +13,7 @@
 #include "Form1.h"
 #include "Settings.h"
 #include "TestSupport.h"
+#include "Texels.h"
 
 namespace {
 
@@ -80,6 +81,27 @@ TEST(SkyTexels, APixelLandsAtItsColumnAndRowInRedGreenBlue) {
   EXPECT_EQ(bytesAt((511 * 512 + 0) * 3), (std::vector<int>{40, 50, 60}));
   EXPECT_EQ(bytesAt((0 * 512 + 511) * 3), (std::vector<int>{70, 80, 90}));
   EXPECT_EQ(bytesAt(0), (std::vector<int>{1, 2, 3}));
+}
+
+// The copy walks tiles of 32 pixels; a side that is not a whole number of tiles
+// must stop at the buffer's end. The buffer sits in a larger block whose tail
+// would catch a stray write.
+TEST(SkyTexels, ASideOfAnyLengthFillsExactlyItsBuffer) {
+  TempDir dir;
+  WriteBmp24(dir / "Sky.bmp", 40, 20, Code);
+  TBitmap sky;
+  sky.LoadFromFile(dir / "Sky.bmp");
+  constexpr std::uint8_t kUntouched = 0xA5;
+  const auto untouched = [](std::uint8_t b) { return b == kUntouched; };
+  for (const int n : {1, 31, 32, 33, 100}) {
+    SCOPED_TRACE("side " + std::to_string(n));
+    const std::size_t size = static_cast<std::size_t>(n) * n * 3;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(n + 32) * (n + 32) * 3, kUntouched);
+    CopyTexels(sky, block.data(), n);
+    EXPECT_EQ(FirstWrongTexel(block.data(), n, 40, 20), "");
+    EXPECT_TRUE(std::all_of(block.begin() + size, block.end(), untouched))
+        << "written past the buffer";
+  }
 }
 
 struct SkySize {

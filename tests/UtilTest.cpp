@@ -1,9 +1,12 @@
 // The text and number helpers: 8-bit counts and positions, the program's
-// directory, number texts, truth-value texts and the clamps.
+// directory, number texts and truth-value texts in any locale, and the clamps.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -90,7 +93,53 @@ TEST(ProgramDir, HandlesPathsLongerThan255Characters) {
   EXPECT_EQ(ProgramDir(slashes, '/'), slashes.substr(0, slashes.size() - 1));
 }
 
-TEST(NumStr, IsTheBareWholeNumber) {
+// The helpers' texts are the same whatever the C library's locale. Qt sets it
+// from the environment when it starts; Russian and German write a decimal comma,
+// and Turkish upper-cases i to a letter outside ASCII.
+struct Locale {
+  const char* name;
+  const char* half;  // 0.5 as the C library writes it there
+};
+
+class UnderLocale : public testing::TestWithParam<Locale> {
+ protected:
+  void SetUp() override {
+    previous_ = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, GetParam().name), nullptr)
+        << GetParam().name << " is missing: scripts/install-deps.sh generates it";
+    char half[8];
+    std::snprintf(half, sizeof half, "%.1f", 0.5);
+    ASSERT_STREQ(half, GetParam().half) << "the C library does not follow the locale";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
+
+void PrintTo(const Locale& locale, std::ostream* os) {
+  *os << locale.name;
+}
+
+const Locale kLocales[] = {
+    {"C", "0.5"}, {"ru_RU.UTF-8", "0,5"}, {"de_DE.UTF-8", "0,5"}, {"tr_TR.UTF-8", "0,5"}};
+
+std::string LocaleName(const testing::TestParamInfo<Locale>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class NumStrInAnyLocale : public UnderLocale {};
+class NumStrFmtInAnyLocale : public UnderLocale {};
+class BoolStrInAnyLocale : public UnderLocale {};
+INSTANTIATE_TEST_SUITE_P(Locales, NumStrInAnyLocale, testing::ValuesIn(kLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, NumStrFmtInAnyLocale, testing::ValuesIn(kLocales), LocaleName);
+INSTANTIATE_TEST_SUITE_P(Locales, BoolStrInAnyLocale, testing::ValuesIn(kLocales), LocaleName);
+
+TEST_P(NumStrInAnyLocale, IsTheBareWholeNumber) {
   const struct {
     double x;
     const char* text;
@@ -101,7 +150,7 @@ TEST(NumStr, IsTheBareWholeNumber) {
   }
 }
 
-TEST(NumStrFmt, RoundsHalfAwayFromZeroAndPadsToTheWidth) {
+TEST_P(NumStrFmtInAnyLocale, RoundsHalfAwayFromZeroAndPadsToTheWidth) {
   const struct {
     double x;
     const char* text;
@@ -129,7 +178,27 @@ TEST(NumStrFmt, RoundsHalfAwayFromZeroAndPadsToTheWidth) {
   EXPECT_EQ(NumStrFmt(0, 0, 2.5), "3");
 }
 
-TEST(BoolStr, DialectIsComparedIgnoringCase) {
+// The text of the largest doubles with the most decimals the width allows.
+TEST_P(NumStrFmtInAnyLocale, TakesAnyDoubleWithUpTo255Decimals) {
+  const std::string zeros(255, '0');
+  const std::string exact1e300 =
+      "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371"
+      "3750804478640437044438328838781769425232353604305756447921847867069828483872009265758037"
+      "3783023379478809005936895323497079994508111903896764088007465274278014249457925878882005"
+      "6842838115669472196386865459400540160";
+  EXPECT_EQ(NumStrFmt(0, 255, 1e300), exact1e300 + "." + zeros);
+  EXPECT_EQ(NumStrFmt(0, 255, -1e300), "-" + exact1e300 + "." + zeros);
+  const std::string max = NumStrFmt(0, 255, std::numeric_limits<double>::max());
+  EXPECT_EQ(max.size(), 309u + 1 + 255);
+  EXPECT_EQ(max.substr(0, 20), "17976931348623157081");
+  EXPECT_EQ(NumStrFmt(0, 255, std::numeric_limits<double>::denorm_min()), "0." + zeros);
+  // 2^-100 ends in a 5 at its hundredth decimal: a true half, rounded up.
+  EXPECT_EQ(NumStrFmt(0, 99, std::ldexp(1.0, -100)),
+            "0.000000000000000000000000000000788860905221011805411728565282786229673206435109"
+            "023004770278930664063");
+}
+
+TEST_P(BoolStrInAnyLocale, DialectIsComparedIgnoringCase) {
   const struct {
     const char* dialect;
     const char* whenTrue;

@@ -1,8 +1,10 @@
 #include "Util.h"
 
-#include <cctype>
+#include <array>
+#include <cassert>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 #include "SysUtils.h"
 
@@ -31,14 +33,22 @@ Count PosNthOf(const AnsiString& s, char ch, Count n) {
   return 0;
 }
 
-AnsiString Fixed(double x, int decimals) {
+// Digits enough for any double: the largest has 309 before the point, and
+// every one's exact decimal expansion ends within 1074 after it.
+constexpr int kMaxIntegerDigits = std::numeric_limits<double>::max_exponent10 + 1;
+constexpr int kExactDecimals =
+    std::numeric_limits<double>::digits - std::numeric_limits<double>::min_exponent;
+
+// x's exact decimal expansion, rounded by hand half away from zero: printf would
+// round halves to even, and it follows the locale's decimal separator.
+AnsiString Fixed(double x, std::uint8_t decimals) {
   if (std::isnan(x)) return "Nan";
   if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
-  // Enough digits to tell a true half from a value just below it, then round
-  // the decimal text by hand: printf would round halves to even.
-  char exact[512];
-  std::snprintf(exact, sizeof exact, "%.*f", decimals + 40, std::fabs(x));
-  AnsiString text(exact);
+  std::array<char, kMaxIntegerDigits + 1 + kExactDecimals> exact;
+  const auto [end, error] = std::to_chars(exact.data(), exact.data() + exact.size(),
+                                          std::fabs(x), std::chars_format::fixed, kExactDecimals);
+  assert(error == std::errc() && "the buffer holds every double's expansion");
+  AnsiString text(exact.data(), end);
   const std::size_t dot = text.find('.');
   const std::size_t firstDropped = dot + 1 + decimals;
   const bool roundUp = text[firstDropped] >= '5';
@@ -83,7 +93,11 @@ AnsiString NumStrFmt(std::uint8_t width, std::uint8_t decimals, double x) {
 
 AnsiString BoolStr(bool flag, const AnsiString& dialect) {
   AnsiString upper = dialect;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // By hand: the C library's upper case follows the locale, and Turkish has no
+  // capital of i among the single bytes.
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   if (upper == "ACCESS") return flag ? "-1" : "0";
   if (upper == "LOGICAL") return flag ? "1" : "0";
   return flag ? "true" : "false";

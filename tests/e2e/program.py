@@ -109,6 +109,11 @@ def _built(variable, name):
     return os.path.abspath(path)
 
 
+def built_program():
+    """The built program's path (SKYTURN_PROGRAM, else <source>/build/skyturn)."""
+    return _built("SKYTURN_PROGRAM", "skyturn")
+
+
 class Program:
     """A copy of the program in a fresh folder of its own, with the files given; it
     may be started again in the same folder once it has ended."""
@@ -118,6 +123,7 @@ class Program:
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
         self.output = self.dir + ".out"
+        self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
         self.proc = None
         shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
@@ -143,9 +149,9 @@ class Program:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
             env.pop("XDG_RUNTIME_DIR", None)
-        with open(self.output, "wb") as out:
+        with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
             self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=subprocess.STDOUT)
+                                         stdout=out, stderr=errors)
         self.case.running.append(self)
         return self
 
@@ -179,8 +185,16 @@ class Program:
 
     def output_text(self):
         """The end of what the program wrote to its standard output and error."""
-        with open(self.output, "rb") as f:
-            return f.read().decode("utf-8", "replace").strip()[-800:]
+        return (self._text(self.output) + "\n" + self.error_text()).strip()[-800:]
+
+    def error_text(self):
+        """What the program wrote to its standard error."""
+        return self._text(self.errors)
+
+    @staticmethod
+    def _text(path):
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
 
     def reports(self):
         return self.desk.windows(self.proc.pid, "skyturn")
@@ -371,7 +385,7 @@ class DesktopTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.program_path = _built("SKYTURN_PROGRAM", "skyturn")
+        cls.program_path = built_program()
         with open(_built("SKYTURN_SKY", SKY_FILE), "rb") as f:
             cls.real_sky = f.read()
         cls.nobody = _nobody()

@@ -5,6 +5,7 @@ import os
 import re
 import struct
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
@@ -76,6 +77,7 @@ BAD_FILES = [
              ["Read beyond end of file."], settings=_with_designed_bounds(bytes(48))),
     BadStart("a 47-byte settings file", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: SHORT_SETTINGS},
              ["Read beyond end of file."], settings=_with_designed_bounds(SHORT_SETTINGS + b"\0")),
+    # The file asks for full screen: the designed window shows nothing was applied.
     BadStart("a read-only settings file",
              {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
              ["File access denied."], ["File access denied."], settings=settings_bytes(Dfi=77),
@@ -149,6 +151,26 @@ class BadFiles(program.DesktopTestCase):
         distinct = {next(iter(p)) for p in seen.values()}
         self.assertTrue(len(distinct) == len(seen),
                         f"different reports look the same: {sorted(seen)}")
+
+    def test_a_failed_save_at_the_end_of_a_full_run_is_reported_once_with_no_ticks_after(self):
+        # A folder where the settings file belongs: the defaults are used, and the
+        # save cannot put the new file in its place.
+        prog = self.program({SKY_FILE: MARKER_SKY})
+        os.mkdir(prog.path(SETTINGS_FILE))
+        prog.start()
+        prog.main_window()
+        self.assertEqual(prog.reports(), [], "an error report at start")
+        self.desk.click(500, 400, 1)
+        boxes = wait_for(prog.reports, 10, "the report of the failed save")
+        # While it waits for its OK the run is over: a tick now would fail on the
+        # closed log, and with a report already shown that failure goes to standard
+        # error. Five ticks at the default 5 frames a second.
+        time.sleep(1)
+        self.assertEqual(prog.reports(), boxes, "more reports while the first is shown")
+        prog.read_report(boxes[0])
+        self.assertEqual(prog.wait_exit(), [], "more reports after the first")
+        self.assertNotIn("skyturn: ", prog.error_text(), "failures after the run ended")
+        self.assertEqual(prog.log_texts()[-1], "form destroy. все")
 
 
 def _bad_files_case(bad):
