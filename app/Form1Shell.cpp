@@ -14,12 +14,8 @@ void TForm1::FormCreate() {
   OpenLog(ExeDir);
   WriteLog("form create. настройка OGL"_cp1251);
   LoadSettings();
-  // A host owns the pointer and does its own fading.
-  if (Hosted()) {
-    SetAlphaBlend(false);
-  } else {
-    SetCursor(crNone);
-  }
+  // A host's window keeps the pointer the host gave it.
+  if (!Hosted()) SetCursor(crNone);
   LoadSky();
   ApplySettings();
   WriteLog("form create. загружено, нач значения"_cp1251);

@@ -8,8 +8,8 @@
 //
 // A form created while the application has a host window (Application.h) is
 // instead a child of that window, filling it and following its size: the frame,
-// stacking, state and bounds are the host's and setting them changes nothing,
-// and keys and clicks pass through to the host.
+// stacking, state, bounds and opacity are the host's and setting them changes
+// nothing, and keys and clicks pass through to the host.
 #pragma once
 
 #include <functional>

@@ -332,12 +332,13 @@ void TForm::SetCursor(TCursor cursor) {
   }
 }
 
+// Opacity is a top-level window's: in a host's window the host does any fading.
 void TForm::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
+  if (!Hosted()) impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
   alphaBlendValue_ = value;
-  if (alphaBlend_) impl_->widget->setWindowOpacity(value / 255.0);
+  if (alphaBlend_ && !Hosted()) impl_->widget->setWindowOpacity(value / 255.0);
 }
