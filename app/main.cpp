@@ -15,21 +15,18 @@ constexpr int kUsageError = 2;
 // Status for a host window that is not there.
 constexpr int kNoHostWindow = 1;
 
-// The window a screen saver's host gave, or 0 for the program's own. An id on the
-// command line comes first, then the one that XScreenSaver puts in the
-// environment of every program it starts, then the root window.
-std::optional<TWindowId> HostWindow(const TCommandLine& line) {
-  std::string id = line.WindowId;
-  if (id.empty()) {
-    if (const char* given = std::getenv("XSCREENSAVER_WINDOW")) id = given;
-  }
-  if (id.empty()) return line.Root ? VirtualRootWindow() : 0;
-  const std::optional<TWindowId> window = ParseWindowId(id);
-  if (!window || !WindowExists(*window)) {
-    std::fprintf(stderr, "%s: no window '%s' to draw into\n", kProgramName, id.c_str());
-    return std::nullopt;
-  }
-  return window;
+// The id of the window a screen saver's host gave, as written, or empty for none:
+// the command line's comes first, then the one XScreenSaver puts in the
+// environment of every program it starts.
+std::string HostWindowId(const TCommandLine& line) {
+  if (!line.WindowId.empty()) return line.WindowId;
+  const char* given = std::getenv("XSCREENSAVER_WINDOW");
+  return given ? given : "";
+}
+
+int NoHostWindow(const std::string& id) {
+  std::fprintf(stderr, "%s: no window '%s' to draw into\n", kProgramName, id.c_str());
+  return kNoHostWindow;
 }
 
 }  // namespace
@@ -55,10 +52,13 @@ int main(int argc, char** argv) {
     case TCommandLine::TAction::Run:
       break;
   }
+  const std::string id = HostWindowId(line);
+  const std::optional<TWindowId> window = ParseWindowId(id);
+  if (!id.empty() && !window) return NoHostWindow(id);
   Application->Initialize();
-  const std::optional<TWindowId> host = HostWindow(line);
-  if (!host) return kNoHostWindow;
-  Application->SetHostWindow(*host);
+  if (window && !WindowExists(*window)) return NoHostWindow(id);
+  // Without an id, --root draws on the root window (or the virtual root).
+  Application->SetHostWindow(window ? *window : line.Root ? VirtualRootWindow() : 0);
   Application->CreateForm(Form1);
   Application->Run();
   return 0;

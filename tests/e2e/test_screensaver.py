@@ -157,7 +157,12 @@ class ScreenSaver(program.DesktopTestCase):
 
     def wait_ticks(self, prog, count):
         start = prog.log_texts().count(TICK)
-        wait_for(lambda: prog.log_texts().count(TICK) >= start + count, 10, f"{count} ticks")
+
+        def ticked():
+            prog.check_alive()
+            return prog.log_texts().count(TICK) >= start + count
+
+        wait_for(ticked, 10, f"{count} ticks")
 
     def stop_with_sigterm(self, prog):
         """SIGTERM, as a host sends it: the program ends within half a second, with
