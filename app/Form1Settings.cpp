@@ -21,7 +21,7 @@ double Distance(double x, double y, double x0, double y0) {
 }  // namespace
 
 void TForm1::LoadSettings() {
-  const AnsiString name = ExeDir + kSettingsFileName;
+  const AnsiString name = Places.SettingsDir + kSettingsFileName;
   if (FileExists(name)) {
     TFileOf<TSettings> file(name);
     file.Reset();
@@ -43,7 +43,7 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
-  TFileOf<TSettings> file(ExeDir + kSettingsFileName);
+  TFileOf<TSettings> file(Places.SettingsDir + kSettingsFileName);
   file.Rewrite();
   file.Write(Cfg);
   file.Close();

@@ -22,7 +22,7 @@ constexpr std::uint8_t kLargeSkyMaxFps = 20;
 }  // namespace
 
 void TForm1::LoadSky() {
-  SkyBmp->LoadFromFile(ExeDir + "Sky.bmp");
+  SkyBmp->LoadFromFile(Places.SkyDir + kSkyFileName);
   WriteLog("текстура "_cp1251 + NumStr(SkyBmp->Width()));
   if (SkyBmp->Width() == kSmallSky) {
     CopyTexels(*SkyBmp, Tex512, kSmallSky);

@@ -16,6 +16,10 @@ packages=(
   xscreensaver
   # tests: the locales the tests run under (generated below)
   locales
+  # install and package: the desktop entry's and the metainfo's validators, the
+  # package's library dependencies (dpkg-shlibdeps, which reads files with file)
+  # and its checker
+  desktop-file-utils appstream dpkg-dev file lintian
   # fuzzing
   clang libclang-rt-dev
 )

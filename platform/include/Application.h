@@ -42,8 +42,9 @@ class TApplication {
   void Run();
   // Whether Run's message loop has ended: the forms' shutdown is under way.
   bool Terminated() const { return terminated_; }
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
+  // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
+  // here, and any that follow while it closes are ignored.
+  void Terminate();
   // Destroys one form: its shutdown, then the object.
   void DestroyForm(TForm* form);
 
@@ -78,6 +79,9 @@ class TApplication {
 
  private:
   void Adopt(TForm* form);
+  // The X display went away: the forms' shutdown runs without it.
+  void ShutDownWithoutDisplay();
+  [[noreturn]] void NoDisplay() const;
 
   // The Qt application object.
   struct Impl;
@@ -87,6 +91,7 @@ class TApplication {
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
   bool terminated_ = false;
+  bool closing_ = false;
   bool reporting_ = false;
 };
 

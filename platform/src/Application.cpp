@@ -1,17 +1,15 @@
 #include "Application.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Form.h"
+#include "Termination.h"
 #include "Unicode.h"
 
 namespace {
@@ -41,41 +39,10 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
   box.exec();
 }
 
-// A stop asked for by signal reaches the message loop through this pipe: the
-// handler may only write, and the loop ends as after the main form's closing.
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char byte = 0;
-  static_cast<void>(::write(stopPipe[1], &byte, 1));
-}
-
 }  // namespace
 
 struct TApplication::Impl : QApplication {
-  Impl(int& argc, char** argv) : QApplication(argc, argv) { EndOnStopSignal(); }
-
-  // SIGTERM, the way a screen saver's host ends the program, shuts it down as
-  // closing the main form does.
-  void EndOnStopSignal() {
-    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    stopNotifier = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [] {
-      char bytes[16];
-      while (::read(stopPipe[0], bytes, sizeof bytes) > 0) {
-      }
-      // Not quit(): Qt refuses it while a window that is not top-level (a form in
-      // a host's window) is open.
-      if (TForm* main = Application->MainForm()) main->Close();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-  }
-
-  std::unique_ptr<QSocketNotifier> stopNotifier;
+  using QApplication::QApplication;
 };
 
 TApplication* Application = &theApplication;
@@ -89,6 +56,8 @@ TApplication::~TApplication() { static_cast<void>(qt_.release()); }
 void TApplication::Initialize() {
   if (qt_) return;
   PrepareEnvironment();
+  // Qt would abort without one; the program says so and leaves every file alone.
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
   static int argc = 1;
   static char name[] = "skyturn";
   static char* argv[] = {name, nullptr};
@@ -97,6 +66,19 @@ void TApplication::Initialize() {
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  WatchTerminationSignals([this] { Terminate(); });
+  WatchDisplay([this] { ShutDownWithoutDisplay(); });
+}
+
+void TApplication::NoDisplay() const {
+  const std::string display = DisplayName();
+  if (display.empty()) {
+    std::fprintf(stderr, "%s: needs an X display, and DISPLAY names none\n", Title().c_str());
+  } else {
+    std::fprintf(stderr, "%s: needs an X display, and none answers at DISPLAY=%s\n",
+                 Title().c_str(), display.c_str());
+  }
+  std::exit(1);
 }
 
 void TApplication::Adopt(TForm* form) {
@@ -105,7 +87,8 @@ void TApplication::Adopt(TForm* form) {
 }
 
 void TApplication::Run() {
-  if (TForm* main = MainForm()) {
+  TForm* main = MainForm();
+  if (main && !closing_) {
     main->Show();
     QApplication::exec();
   }
@@ -117,7 +100,21 @@ void TApplication::Run() {
 // Qt must go before the static objects it relies on, so not at exit.
 void TApplication::Finalize() { qt_.reset(); }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::Terminate() {
+  if (closing_ || terminated_) return;
+  closing_ = true;
+  // A report waiting for its OK would hold the close up.
+  if (QWidget* report = QApplication::activeModalWidget()) report->close();
+  if (TForm* main = MainForm()) main->Close();
+  QCoreApplication::quit();
+}
+
+void TApplication::ShutDownWithoutDisplay() {
+  std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(), DisplayName().c_str());
+  terminated_ = true;
+  // The forms stay: destroying their windows would need the display.
+  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
+}
 
 void TApplication::DestroyForm(TForm* form) {
   std::erase(forms_, form);
@@ -139,7 +136,7 @@ void TApplication::ShowException(const std::exception& error) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
-  if (reporting_) {
+  if (reporting_ || DisplayLost()) {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
     return;
   }

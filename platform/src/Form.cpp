@@ -1,5 +1,8 @@
 #include "Form.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include "FormImpl.h"
 #include "QtLook.h"
 #include "Surface.h"
+#include "Termination.h"
 #include "Unicode.h"
 
 namespace {
@@ -40,6 +44,26 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     event->accept();
     impl_->Closed();
+  }
+
+ private:
+  TForm::Impl* impl_;
+};
+
+// Another client may destroy the form's window; Qt does not notice and goes on
+// with a form that shows nothing.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowDestroyedFilter(TForm::Impl* impl) : impl_(impl) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    const WId window = impl_->widget->internalWinId();
+    if (window != 0 && destroyed->window == window) impl_->Closed();
+    return false;
   }
 
  private:
@@ -93,9 +117,14 @@ TForm::Impl::Impl(TForm* owner)
   container->setFocusPolicy(Qt::NoFocus);
   container->lower();
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+  windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
+  QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
 }
 
-TForm::Impl::~Impl() { delete widget; }
+TForm::Impl::~Impl() {
+  QCoreApplication::instance()->removeNativeEventFilter(windowDestroyed.get());
+  delete widget;
+}
 
 void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
   QWidget* focus = QApplication::focusWidget();
@@ -130,14 +159,15 @@ void TForm::Impl::Resized() {
 
 void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
 
+// exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (Application->MainForm() == form) QCoreApplication::quit();
+  if (Application->MainForm() == form) QCoreApplication::exit(0);
 }
 
 void TForm::Impl::EmbedIn(TWindowId id) {
   host = std::make_unique<THostWindow>(
-      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); },
-      [this] { form->Close(); });
+      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); });
   // Keys and clicks are the host's: they pass through to its window.
   widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                          Qt::WindowDoesNotAcceptFocus);
@@ -162,7 +192,8 @@ TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
 
 bool TForm::Hosted() const { return impl_->host != nullptr; }
 
-TForm::~TForm() = default;
+// The controls go first: the window's widget takes theirs with it.
+TForm::~TForm() { DestroyControls(); }
 
 void TForm::DoCreate() {
   if (created_) return;
@@ -323,6 +354,7 @@ void TForm::SetFont(const TFont& font) {
 
 void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
+  if (DisplayLost()) return;
   if (cursor == crNone) {
     impl_->widget->setCursor(Qt::BlankCursor);
     impl_->surface->setCursor(Qt::BlankCursor);

@@ -1,6 +1,7 @@
 // The form's Qt side, shared by the form and the GL binding.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 #include <memory>
 
@@ -33,5 +34,6 @@ class TForm::Impl {
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
+  std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
   std::unique_ptr<THostWindow> host;  // set while another program owns the window
 };

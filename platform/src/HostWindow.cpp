@@ -17,12 +17,8 @@ Display* XDisplay() {
 
 }  // namespace
 
-THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized,
-                         std::function<void()> destroyed)
-    : id_(id),
-      window_(QWindow::fromWinId(id)),
-      resized_(std::move(resized)),
-      destroyed_(std::move(destroyed)) {
+THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
+    : id_(id), window_(QWindow::fromWinId(id)), resized_(std::move(resized)) {
   // Each client has its own event mask on a window: adding to ours leaves the
   // host's untouched, and keeps what Qt may have asked for (on the root window).
   if (Display* display = XDisplay()) {
@@ -47,18 +43,8 @@ QSize THostWindow::Size() const {
 bool THostWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  switch (event->response_type & 0x7f) {
-    case XCB_CONFIGURE_NOTIFY: {
-      const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-      if (configure->window == id_) resized_({configure->width, configure->height});
-      break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
-      if (destroy->window == id_) destroyed_();
-      break;
-    }
-    default: break;
-  }
+  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+  const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+  if (configure->window == id_) resized_({configure->width, configure->height});
   return false;
 }

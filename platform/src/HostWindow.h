@@ -1,6 +1,7 @@
 // The Qt side of a window that another program owns: a stand-in QWindow for the
-// form to be a child of, and a watch on the host's size and life. Qt does not
-// follow a foreign window, so the host's own X events are read here.
+// form to be a child of, and a watch on the host's size. Qt does not follow a
+// foreign window, so the host's own X events are read here. (When the host goes,
+// the X server takes the form's window with it, which the form notices itself.)
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -14,7 +15,7 @@ class QWindow;
 
 class THostWindow : public QAbstractNativeEventFilter {
  public:
-  THostWindow(TWindowId id, std::function<void(QSize)> resized, std::function<void()> destroyed);
+  THostWindow(TWindowId id, std::function<void(QSize)> resized);
   ~THostWindow() override;
 
   QWindow* Window() const { return window_.get(); }
@@ -26,5 +27,4 @@ class THostWindow : public QAbstractNativeEventFilter {
   TWindowId id_;
   std::unique_ptr<QWindow> window_;
   std::function<void(QSize)> resized_;
-  std::function<void()> destroyed_;
 };

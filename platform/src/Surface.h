@@ -10,7 +10,6 @@ class TDeviceContext : public QWindow {
  public:
   explicit TDeviceContext(TForm* form);
 
-  TForm* Form() const { return form_; }
   // Asks for one paint as soon as the events that are waiting have been handled;
   // requests made before it arrives are merged into it.
   void Invalidate();
