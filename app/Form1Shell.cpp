@@ -27,7 +27,7 @@ void TForm1::FormDestroy() {
   WriteLog("form destroy. все"_cp1251);
   CloseLog();
   SetCursor(crDefault);
-  if (WindowState() != wsMaximized) CaptureBounds();
+  if (WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
   SaveSettings();
 }
 
