@@ -33,7 +33,7 @@ double CentreInReach(double at) { return std::isfinite(at) && std::fabs(at) <= 1
 }  // namespace
 
 void TForm1::LoadSettings() {
-  const AnsiString name = ExeDir + kSettingsFileName;
+  const AnsiString name = Places.SettingsDir + kSettingsFileName;
   if (FileExists(name)) {
     TFileOf<TSettings> file(name);
     file.Reset();
@@ -75,7 +75,7 @@ void TForm1::KeepBoundsOnScreen() {
 }
 
 void TForm1::SaveSettings() {
-  TFileOf<TSettings> file(ExeDir + kSettingsFileName);
+  TFileOf<TSettings> file(Places.SettingsDir + kSettingsFileName);
   file.Rewrite();
   file.Write(Cfg);
   file.Close();

@@ -7,11 +7,12 @@
 
 void TForm1::FormCreate() {
   ExeDir = ProgramDir(Application->ExeName(), '/');
+  Places = ChooseFilePlaces(ExeDir);
   P->SetVisible(false);
   AboutText = kAboutText;
   AboutPos = 1;
   lbOrvalk->SetCaption(std::string(kLogo));
-  OpenLog(ExeDir);
+  OpenLog(Places.LogDir);
   WriteLog("form create. настройка OGL"_cp1251);
   LoadSettings();
   SetCursor(crNone);

@@ -12,8 +12,8 @@ TTextFile LogFile;
 
 }  // namespace
 
-void OpenLog(const AnsiString& exeDir) {
-  LogFile.Assign(exeDir + kLogFileName);
+void OpenLog(const AnsiString& dir) {
+  LogFile.Assign(dir + kLogFileName);
   LogFile.Rewrite();
 }
 

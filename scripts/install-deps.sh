@@ -14,6 +14,10 @@ packages=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
   # tests: the locales the tests run under (generated below)
   locales
+  # install and package: the desktop entry's and the metainfo's validators, the
+  # package's library dependencies (dpkg-shlibdeps, which reads files with file)
+  # and its checker
+  desktop-file-utils appstream dpkg-dev file lintian
   # fuzzing
   clang libclang-rt-dev
 )
