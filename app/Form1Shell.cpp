@@ -32,7 +32,7 @@ void TForm1::FormDestroy() {
   // window leaves the settings file as it found it.
   if (Hosted()) return;
   SetCursor(crDefault);
-  if (WindowState() != wsMaximized) CaptureBounds();
+  if (WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
   SaveSettings();
 }
 
