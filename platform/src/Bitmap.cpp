@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <bit>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
+#include "Place.h"
 #include "SysUtils.h"
 
 namespace {
@@ -103,35 +104,6 @@ bool HoldsAllPixels(const QByteArray& file) {
   return head.pixelsOffset + rowBytes * height <= file.size();
 }
 
-// Closes a file descriptor when it goes.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The file's bytes. Read through the C library, which takes the name's bytes as
-// they are: Qt's decoding of file names loses those that are not UTF-8.
-QByteArray ReadWhole(const std::string& name) {
-  const Descriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
-  struct stat st{};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    throw EFOpenError("Cannot open file ", name);
-  }
-  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
-  QByteArray data(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
-  qsizetype got = 0;
-  while (got < data.size()) {
-    const ssize_t n = ::read(file.fd, data.data() + got, static_cast<std::size_t>(data.size() - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // what could be read is judged as it is
-    got += n;
-  }
-  data.truncate(got);
-  return data;
-}
-
 }  // namespace
 
 struct TBitmap::Image {
@@ -142,7 +114,18 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& name) {
-  const QByteArray data = ReadWhole(name);
+  // Only a regular file is a picture: a FIFO would hold the start-up for ever and a
+  // device feed it without end. Opening does not wait for a FIFO's writer.
+  const int fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
+  struct stat st{};
+  QFile file;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    throw EFOpenError("Cannot open file ", name);
+  }
+  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
+  const QByteArray data = file.readAll();
   if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid);
 
   QBuffer buffer;

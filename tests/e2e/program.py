@@ -19,7 +19,8 @@ system and checks the screen, the windows and what is left in the folder:
     if __name__ == "__main__":
         program.main()
 
-The desktop (Xvfb, openbox, xcompmgr) starts in setUpClass, so a module holds one
+The desktop (Xvfb, openbox, xcompmgr; Xvfb alone when the class sets window_manager =
+False) starts in setUpClass, so a module holds one
 DesktopTestCase class and its cases share one desktop; a
 program still running when its case ends is killed in tearDown. self.desk is the
 desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
@@ -156,9 +157,10 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def start(self, env=None):
-        """Starts the program; env holds variables to set for it (None: to unset)."""
-        argv = [self.path(self.name)]
+    def start(self, args=(), env=None):
+        """Runs the copy with these arguments, its environment the desktop's with env added
+        (a variable given as None is taken out)."""
+        argv = [self.path(self.name), *args]
         env = {k: v for k, v in dict(self.desk.program_env, **(env or {})).items()
                if v is not None}
         if self.as_nobody:
@@ -397,6 +399,7 @@ class DesktopTestCase(unittest.TestCase):
     program_path = None
     real_sky = None
     nobody = None  # (uid, gid) when cases may run the program as nobody
+    window_manager = True  # False: a bare X server, no window manager or compositor
 
     @classmethod
     def setUpClass(cls):
@@ -408,7 +411,7 @@ class DesktopTestCase(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
         if cls.nobody:
             os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
-        cls.desk = Desktop(cls.workdir)
+        cls.desk = Desktop(cls.workdir, cls.window_manager)
         try:
             cls.desk.start()
             expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "
