@@ -69,6 +69,7 @@ TEST_F(InputTest, CharacterKeysCloseTheProgramOthersDoNot) {
       {"Escape", "\x1b"}, {"BackSpace", "\b"}, {"ctrl+a", "\x01"}, {"Tab", ""},
       {"Left", ""},       {"Right", ""},       {"Up", ""},         {"Down", ""},
       {"F1", ""},         {"alt+a", ""},       {"Shift_L", ""},    {"Control_L", ""},
+      {"Delete", ""},     {"KP_Delete", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

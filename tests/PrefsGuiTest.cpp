@@ -261,6 +261,31 @@ TEST(Prefs, TypedMinusInTheFramesFieldRunsItsHandlerTwice) {
   EXPECT_EQ(program.MarkedLog(), (std::vector<std::string>{kXmaxCentred, kXmaxCentred}));
 }
 
+// The centre fields take at most two typed characters: a third is refused
+// before their handlers would clamp it. The step field has no such limit.
+TEST(Prefs, OnlyTheCentreFieldsLimitWhatIsTyped) {
+  ProgramDir program(Settings(8, 1));
+  FormHarness harness(program.dir.path());
+  TForm1& form = harness.Create();
+  OpenPanel(form);
+  const struct {
+    const char* name;
+    TSpinEdit* TForm1::*field;
+    const char* shown;
+  } cases[] = {{"spX0", &TForm1::spX0, "-9"}, {"spY0", &TForm1::spY0, "-9"},
+               {"spDfi", &TForm1::spDfi, "-99"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSpinEdit& field = *(form.*c.field);
+    field.SetValue(-9);
+    auto* edit = WidgetOf(field)->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->end(false);
+    TypeKey(edit, '9');
+    EXPECT_EQ(field.Text(), c.shown);
+  }
+}
+
 TEST(Prefs, NegativeFrameRatesAndTheDownButton) {
   ProgramDir program(Settings(8, 1));
   FormHarness harness(program.dir.path());
