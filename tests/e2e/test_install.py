@@ -207,7 +207,8 @@ class Installed(program.DesktopTestCase):
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
                         "EXIT STATUS"]:
             self.assertIn("\n" + heading + "\n", page)
-        for word in ["--help", "--version", "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
+        for word in ["--help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+                     "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
             self.assertIn(word, page)
         self.assertNotIn("warning", page)
 
