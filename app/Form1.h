@@ -90,6 +90,7 @@ class TForm1 : public TForm {
   void KeepBoundsOnScreen();
   void CaptureBounds();
   void ApplySettings();
+  void ApplyWindowSettings();
   void LoadSky();
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);

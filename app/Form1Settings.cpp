@@ -88,10 +88,7 @@ void TForm1::CaptureBounds() {
   Cfg.WinHeight = Height();
 }
 
-void TForm1::ApplySettings() {
-  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
-  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
-  DfiDeg = Cfg.Dfi / 100.0;
+void TForm1::ApplyWindowSettings() {
   SetBorderStyle(Cfg.Border != 0 ? bsSizeable : bsNone);
   if (Cfg.FullScr != 0) {
     SetWindowState(wsMaximized);
@@ -104,6 +101,14 @@ void TForm1::ApplySettings() {
     SetHeight(Cfg.WinHeight);
     BoundsUnapplied = false;
   }
+}
+
+void TForm1::ApplySettings() {
+  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
+  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
+  DfiDeg = Cfg.Dfi / 100.0;
+  // A host's window keeps the frame, state and bounds the host gave it.
+  if (!Hosted()) ApplyWindowSettings();
   // The corners of the whole -1..1 square, not only of the part the window shows.
   // With the reach below 1 the window's corners still show black at some angles.
   const double r =
