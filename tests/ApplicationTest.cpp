@@ -73,6 +73,17 @@ TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
   EXPECT_EQ(seen[0].text, "Ошибка /tmp/А.") << "text without a file name is windows-1251";
 }
 
+// An error while a report is shown goes to standard error, written the same way.
+TEST_F(ErrorReport, StandardErrorShowsTheTextAsAReportWould) {
+  Application->SetExeName("/home/u/Мой сад/НЕБО");
+  Application->SetReporter([](const std::string&, const std::string&) {
+    Application->Dispatch([] { throw EFOpenError("\xCD\xE5\xF2 ", "/home/u/Мой сад/Sky.bmp"); });
+  });
+  testing::internal::CaptureStderr();
+  Application->Dispatch([] { throw Exception("first"); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Небо: Нет /home/u/Мой сад/Sky.bmp.\n");
+}
+
 TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
   const struct {
     std::string message;
