@@ -261,6 +261,26 @@ TEST(Prefs, TypedMinusInTheFramesFieldRunsItsHandlerTwice) {
   EXPECT_EQ(program.MarkedLog(), (std::vector<std::string>{kXmaxCentred, kXmaxCentred}));
 }
 
+// The centre fields take two typed characters at most: a third is refused, so
+// the field and the stored centre stay as they were.
+TEST(Prefs, CentreFieldsTakeTwoTypedCharacters) {
+  ProgramDir program(Settings(8, 1));
+  FormHarness harness(program.dir.path());
+  TForm1& form = harness.Create();
+  OpenPanel(form);
+  for (TSpinEdit* field : {form.spX0, form.spY0}) {
+    SCOPED_TRACE(field == form.spX0 ? "x0" : "y0");
+    auto* edit = WidgetOf(*field)->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    field->SetText("-5");
+    edit->setCursorPosition(2);
+    TypeKey(edit, '1');
+    EXPECT_EQ(field->Text(), "-5");
+  }
+  EXPECT_EQ(form.Cfg.X0, -0.5);
+  EXPECT_EQ(form.Cfg.Y0, -0.5);
+}
+
 TEST(Prefs, NegativeFrameRatesAndTheDownButton) {
   ProgramDir program(Settings(8, 1));
   FormHarness harness(program.dir.path());
