@@ -71,8 +71,8 @@ void TForm1::ApplySettings() {
     SetWidth(Cfg.WinWidth);
     SetHeight(Cfg.WinHeight);
   }
-  // The corners of the whole -1..1 square, not only of the visible band, so the
-  // turning square always covers the window.
+  // The corners of the whole -1..1 square, not only of the part the window shows.
+  // With the reach below 1 the window's corners still show black at some angles.
   const double r =
       kQuadReach * MaxFloat(MaxFloat(MaxFloat(Distance(-1, -1, Cfg.X0, Cfg.Y0),
                                               Distance(1, 1, Cfg.X0, Cfg.Y0)),

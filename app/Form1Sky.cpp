@@ -2,6 +2,7 @@
 // frames that turn it.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -151,10 +152,11 @@ void TForm1::FormPaint() {
 
   RECT client{};
   GetClientRect(Handle(), &client);
-  const double h = client.bottom;
-  // One sixth of the height more below and above: the window shows y from about
-  // -0.75 to 0.75, and a unit spans as many pixels both ways on a 4:3 window.
-  glViewport(0, -static_cast<GLint>(h / 6), client.right, static_cast<GLsizei>(h / 6 * 8));
+  // A square as large as the window's longer side, centred on it: a unit spans
+  // as many pixels down as across on every shape of window, and the window shows
+  // -1..1 along its longer side.
+  const int side = std::max(client.right, client.bottom);
+  glViewport((client.right - side) / 2, (client.bottom - side) / 2, side, side);
   glClear(GL_COLOR_BUFFER_BIT);
 
   const auto cx = static_cast<GLfloat>(Cfg.X0);

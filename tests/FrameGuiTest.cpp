@@ -12,7 +12,9 @@
 #include <QOpenGLContext>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,29 +47,40 @@ Display* XDisplay() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
 }
 
-// What the window's drawing surface shows, as the X server holds it.
+// What the window's drawing surface shows, as the X server holds it. Only the
+// part of the window that lies on the screen can be read back; At takes window
+// coordinates inside that part.
 class Shot {
  public:
   explicit Shot(TForm1& form) {
+    Display* display = XDisplay();
     const WId window = form.Canvas->Handle->winId();
     XWindowAttributes attributes{};
-    XGetWindowAttributes(XDisplay(), window, &attributes);
+    XGetWindowAttributes(display, window, &attributes);
     width = attributes.width;
     height = attributes.height;
-    XImage* image = XGetImage(XDisplay(), window, 0, 0, width, height, AllPlanes, ZPixmap);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+    left = std::max(0, -rootX);
+    top = std::max(0, -rootY);
+    right = std::min(width, DisplayWidth(display, DefaultScreen(display)) - rootX);
+    bottom = std::min(height, DisplayHeight(display, DefaultScreen(display)) - rootY);
+    XImage* image =
+        XGetImage(display, window, left, top, right - left, bottom - top, AllPlanes, ZPixmap);
     if (!image) return;
-    pixels_.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        pixels_[static_cast<std::size_t>(y) * width + x] =
+    pixels_.resize(static_cast<std::size_t>(right - left) * (bottom - top));
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const unsigned long p = XGetPixel(image, x - left, y - top);
+        pixels_[Index(x, y)] =
             RGB((p & image->red_mask) >> 16, (p & image->green_mask) >> 8, p & image->blue_mask);
       }
     }
     XDestroyImage(image);
   }
 
-  TColor At(int x, int y) const { return pixels_.at(static_cast<std::size_t>(y) * width + x); }
+  TColor At(int x, int y) const { return pixels_.at(Index(x, y)); }
 
   // How many pixels differ from another shot of the same size.
   long Difference(const Shot& other) const {
@@ -76,9 +89,14 @@ class Shot {
     return n;
   }
 
-  int width = 0, height = 0;
+  int width = 0, height = 0;                     // the whole window
+  int left = 0, top = 0, right = 0, bottom = 0;  // the part read back
 
  private:
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(y - top) * (right - left) + (x - left);
+  }
+
   std::vector<TColor> pixels_;
 };
 
@@ -86,16 +104,20 @@ struct Bounds {
   int width = 800, height = 600;
   double x0 = 0, y0 = 0;    // rotation centre
   bool fullScreen = false;  // then width and height are the screen's
+  int left = 0, top = 0;
 };
 
 // Starts the program in a window of that size with a still sky, waits until the
 // window shows its surface, and keeps the timer from ticking.
-TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w) {
-  WriteBmp24(dir / "Sky.bmp", 512, 512, Quadrant);
+TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w,
+                   const std::function<TColor(int x, int y)>& picture = Quadrant) {
+  WriteBmp24(dir / "Sky.bmp", 512, 512, picture);
   TSettings s{};
   s.FrPerSec = 1;
   s.Dfi = 0;
   s.FullScr = w.fullScreen;
+  s.WinLeft = w.left;
+  s.WinTop = w.top;
   s.WinWidth = w.width;
   s.WinHeight = w.height;
   s.X0 = w.x0;
@@ -112,13 +134,13 @@ TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w) {
   return form;
 }
 
-// Where a point of the view (x from -1 to 1, y up) is in the window, for a window
-// whose viewport is one third taller than it.
+// Where a point of the view (y up, -1..1 along the window's longer side, a unit as
+// many pixels down as across) is in the window.
 int PixelX(const Shot& shot, double x) {
-  return static_cast<int>((x + 1) / 2 * shot.width);
+  return static_cast<int>(shot.width / 2.0 + x * std::max(shot.width, shot.height) / 2);
 }
 int PixelY(const Shot& shot, double y) {
-  return static_cast<int>(shot.height / 2.0 - y * shot.height * 4 / 6);
+  return static_cast<int>(shot.height / 2.0 - y * std::max(shot.width, shot.height) / 2);
 }
 
 const double kD = 0.2;  // a short way from the centre, in view units
@@ -155,9 +177,10 @@ TEST(Frame, TheContextIsCurrentFromStartUpToTheEndOfTheFirstFrame) {
 // Start-up binds the context before the window is shown, at a size the window
 // does not keep; the first frame must still cover the window.
 TEST(Frame, TheFirstFrameCoversTheWholeWindow) {
-  const Bounds cases[] = {{}, {.width = 1280, .height = 1024, .fullScreen = true}};
+  const Bounds cases[] = {
+      {}, {.width = 1280, .height = 1024, .fullScreen = true}, {.width = 480, .height = 960}};
   for (const Bounds& bounds : cases) {
-    SCOPED_TRACE(bounds.fullScreen ? "full screen" : "window");
+    SCOPED_TRACE(std::to_string(bounds.width) + " x " + std::to_string(bounds.height));
     TempDir dir;
     FormHarness harness(dir.path());
     TForm1& form = StartStill(harness, dir, bounds);
@@ -258,17 +281,26 @@ INSTANTIATE_TEST_SUITE_P(
                     0.01,
                     1,
                     0.01,
-                    {{-kD, kD, kRed}, {kD, kD, kGreen}, {-kD, -kD, kBlue}, {kD, -kD, kYellow}}}),
+                    {{-kD, kD, kRed}, {kD, kD, kGreen}, {-kD, -kD, kBlue}, {kD, -kD, kYellow}}},
+        Orientation{"InATallerWindowAroundAMovedCentre",
+                    {.width = 400, .height = 600, .x0 = 0.3, .y0 = 0.5},
+                    45,
+                    1,
+                    45,
+                    {{0, kD, kRed}, {kD, 0, kGreen}, {0, -kD, kYellow}, {-kD, 0, kBlue}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Frame, TheViewportIsAThirdTallerThanTheWindow) {
+TEST(Frame, TheViewportIsASquareAsLargeAsTheLongerSideAndCentred) {
   const struct {
     int width, height;
     GLint viewport[4];
   } cases[] = {
       {800, 600, {0, -100, 800, 800}},
-      {600, 400, {0, -66, 600, 533}},
+      {600, 400, {0, -100, 600, 600}},
       {1024, 768, {0, -128, 1024, 1024}},
+      {601, 400, {0, -100, 601, 601}},  // half a pixel lost toward zero
+      {480, 960, {-240, 0, 960, 960}},
+      {481, 960, {-239, 0, 960, 960}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -283,6 +315,92 @@ TEST(Frame, TheViewportIsAThirdTallerThanTheWindow) {
     wglMakeCurrent(nullptr, nullptr);
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
               std::vector<GLint>(c.viewport, c.viewport + 4));
+  }
+}
+
+// A 4:3 window keeps the frame it had when the viewport was one third taller
+// than the window, drawn here with plain GL calls.
+TEST(Frame, AFourByThreeWindowShowsTheFrameOfTheThirdTallerViewport) {
+  TempDir dir;
+  FormHarness harness(dir.path());
+  const Bounds bounds{.width = 1024, .height = 768, .x0 = 0.3, .y0 = -0.2};
+  TForm1& form = StartStill(harness, dir, bounds);
+  const double angle = 30;
+  const auto half = static_cast<GLfloat>(form.XMax);
+  ASSERT_TRUE(wglMakeCurrent(form.Canvas->Handle, form.hrc));
+  const double h = bounds.height;
+  glViewport(0, -static_cast<GLint>(h / 6), bounds.width, static_cast<GLsizei>(h / 6 * 8));
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPushMatrix();
+  glTranslatef(0.3F, -0.2F, 0);
+  glRotated(angle, 0, 0, -1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(1, 0);
+  glVertex3f(-half, -half, 0);
+  glTexCoord2f(0, 0);
+  glVertex3f(-half, half, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(half, half, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(half, -half, 0);
+  glEnd();
+  glPopMatrix();
+  glFlush();
+  SwapBuffers(form.Canvas->Handle);
+  wglMakeCurrent(nullptr, nullptr);
+  const Shot before(form);
+
+  form.DfiDeg = 10;
+  form.Fi = angle - form.DfiDeg;
+  form.FormPaint();
+  const Shot now(form);
+  ASSERT_EQ(Name(before.At(PixelX(before, 0.3 - kD), PixelY(before, -0.2 + kD))), Name(kRed));
+  EXPECT_EQ(now.Difference(before), 0);
+}
+
+// A ring in the picture stays round on every shape of screen. The window is
+// placed with its middle on the middle of the screen, where the ring is.
+TEST(Frame, ARingInThePictureIsRoundOnEveryShape) {
+  const struct {
+    int width, height;
+  } shapes[] = {{1920, 1080}, {1280, 1024}, {2560, 1080}, {1080, 1920}, {1024, 768}};
+  Display* display = XDisplay();
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+    TempDir dir;
+    FormHarness harness(dir.path());
+    // White 56 to 62 texels from the picture's middle, black elsewhere.
+    const auto ring = [](int x, int y) {
+      const double r = std::hypot(x + 0.5 - 256, y + 0.5 - 256);
+      return r >= 56 && r <= 62 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    };
+    TForm1& form = StartStill(harness, dir,
+                              {.width = shape.width,
+                               .height = shape.height,
+                               .left = (screenWidth - shape.width) / 2,
+                               .top = (screenHeight - shape.height) / 2},
+                              ring);
+    form.DfiDeg = 90;
+    form.FormPaint();
+    const Shot shot(form);
+    int left = shot.right, right = -1, top = shot.bottom, bottom = -1;
+    for (int y = shot.top; y < shot.bottom; ++y) {
+      for (int x = shot.left; x < shot.right; ++x) {
+        if (shot.At(x, y) != RGB(255, 255, 255)) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GT(right, left) << "no ring on the screen";
+    ASSERT_TRUE(left > shot.left && right < shot.right - 1 && top > shot.top &&
+                bottom < shot.bottom - 1)
+        << "the ring runs off the screen";
+    const double across = right - left + 1, down = bottom - top + 1;
+    EXPECT_NEAR(across / down, 1, 0.01) << across << " pixels across, " << down << " down";
   }
 }
 

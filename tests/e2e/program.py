@@ -109,6 +109,11 @@ def _built(variable, name):
     return os.path.abspath(path)
 
 
+def built_program():
+    """The built program's path (SKYTURN_PROGRAM, else <source>/build/skyturn)."""
+    return _built("SKYTURN_PROGRAM", "skyturn")
+
+
 class Program:
     """A copy of the program in a fresh folder of its own, with the files given; it
     may be started again in the same folder once it has ended."""
@@ -380,7 +385,7 @@ class DesktopTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.program_path = _built("SKYTURN_PROGRAM", "skyturn")
+        cls.program_path = built_program()
         with open(_built("SKYTURN_SKY", SKY_FILE), "rb") as f:
             cls.real_sky = f.read()
         cls.nobody = _nobody()

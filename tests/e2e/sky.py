@@ -91,13 +91,18 @@ def find_square(shot, channel, area, hole=None):
     return (sum_x / count, sum_y / count, count, high - low)
 
 
+def viewport_side(client):
+    """The viewport is a square as large as the window's longer side, centred on it."""
+    return max(client[2], client[3])
+
+
 def view_units(x, y, client):
-    """Screen pixel to the drawing's units: x -1..1 across, y about -0.75..0.75 up."""
+    """Screen pixel to the drawing's units, y up: -1..1 along the window's longer side,
+    a unit as many pixels down as across."""
     left, top, width, height = client
-    viewport_bottom = -int(height / 6)
-    viewport_height = int(height / 6 * 8)
-    ux = (x - left + 0.5) / width * 2 - 1
-    uy = ((height - (y - top + 0.5)) - viewport_bottom) / viewport_height * 2 - 1
+    side = viewport_side(client)
+    ux = ((x - left + 0.5) - int((width - side) / 2)) / side * 2 - 1
+    uy = ((height - (y - top + 0.5)) - int((height - side) / 2)) / side * 2 - 1
     return ux, uy
 
 
@@ -108,7 +113,7 @@ class SkyPosition:
     def __init__(self, shot, client, centre, hole=None):
         area = (client[0], client[1], client[0] + client[2], client[1] + client[3])
         side = MARKER_SIDE / 512 * 2 * quad_half_size(*centre)  # in view units
-        full_size = (side * client[2] / 2) * (side * int(client[3] / 6 * 8) / 2)
+        full_size = (side * viewport_side(client) / 2) ** 2
         self.taken_at = shot.taken_at
         self.found = {}
         for name in ("red", "green"):

@@ -1,0 +1,27 @@
+// The command line: what the program was asked to do before any window opens.
+//
+// Each option is one row of a table in CommandLine.cpp, which also gives the
+// usage text, so a new option is one new row and one field here.
+#pragma once
+
+#include <span>
+#include <string>
+
+inline constexpr const char* kProgramName = "skyturn";
+inline constexpr const char* kVersion = SKYTURN_VERSION;
+
+struct TCommandLine {
+  enum class TAction {
+    Run,          // show the sky
+    ShowHelp,     // print the usage and end
+    ShowVersion,  // print the version and end
+    Refuse,       // an argument not understood: the usage on standard error, status 2
+  };
+  TAction Action = TAction::Run;
+  std::string Refused;  // the argument not understood
+};
+
+// Reads the arguments after the program's name.
+TCommandLine ParseCommandLine(std::span<const char* const> args);
+// The usage, one line per option, ending in a line end.
+std::string Usage();

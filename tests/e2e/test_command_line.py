@@ -1,0 +1,71 @@
+"""The command line, answered by a copy of the program run with no display at all:
+a program that tried to open a window would fail."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+
+USAGE_START = "Usage: skyturn [OPTION]\n"
+
+# (arguments, exit status, what standard output begins with, and standard error)
+CASES = [
+    (["--help"], 0, USAGE_START, ""),
+    (["--version"], 0, "skyturn 2.06\n", ""),
+    # The first that answers wins; the arguments after it are not read.
+    (["--version", "--help"], 0, "skyturn 2.06\n", ""),
+    (["--help", "--no-such"], 0, USAGE_START, ""),
+    (["--no-such"], 2, "", "skyturn: unknown argument '--no-such'\n" + USAGE_START),
+    (["--no-such", "--help"], 2, "", "skyturn: unknown argument '--no-such'\n"),
+    (["-help"], 2, "", "skyturn: unknown argument '-help'\n"),
+    (["--HELP"], 2, "", "skyturn: unknown argument '--HELP'\n"),
+    ([""], 2, "", "skyturn: unknown argument ''\n"),
+    (["Sky.bmp"], 2, "", "skyturn: unknown argument 'Sky.bmp'\n"),
+]
+
+
+class CommandLine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.program_path = program.built_program()
+
+    def run_program(self, args):
+        """Runs a copy in a fresh folder; returns (status, stdout, stderr, the folder's names)."""
+        folder = tempfile.mkdtemp(prefix="command-line-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        copy = os.path.join(folder, "skyturn")
+        shutil.copy2(self.program_path, copy)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        done = subprocess.run([copy] + args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=20)
+        return (done.returncode, done.stdout.decode(), done.stderr.decode(),
+                sorted(os.listdir(folder)))
+
+    def test_answers_without_a_display_and_leaves_no_files(self):
+        for args, status, out_start, err_start in CASES:
+            with self.subTest(args=args):
+                got_status, out, err, names = self.run_program(args)
+                self.assertEqual(got_status, status, err)
+                self.assertTrue(out.startswith(out_start), out)
+                self.assertTrue(err.startswith(err_start), err)
+                if not out_start:
+                    self.assertEqual(out, "")
+                if not err_start:
+                    self.assertEqual(err, "")
+                self.assertEqual(names, ["skyturn"])
+
+    def test_usage_lists_every_option_and_a_refusal_shows_the_same_usage(self):
+        _, usage, _, _ = self.run_program(["--help"])
+        for option in ["--help", "--version"]:
+            self.assertIn("\n  " + option + " ", usage)
+        _, _, refused, _ = self.run_program(["-x"])
+        self.assertEqual(refused, "skyturn: unknown argument '-x'\n" + usage)
+
+
+if __name__ == "__main__":
+    program.main()
