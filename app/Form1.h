@@ -11,6 +11,7 @@
 
 #include "Bitmap.h"
 #include "CheckBox.h"
+#include "FilePlaces.h"
 #include "Form.h"
 #include "GLBinding.h"
 #include "Label.h"
@@ -67,6 +68,7 @@ class TForm1 : public TForm {
   HGLRC hrc = nullptr;
   std::unique_ptr<TBitmap> SkyBmp = std::make_unique<TBitmap>();
   AnsiString ExeDir;
+  TFilePlaces Places;  // the folders of the picture, the settings and the log
   std::uint8_t Tex512[512 * 512 * 3]{};
   std::uint8_t Tex1024[1024 * 1024 * 3]{};
   double Fi = 0;      // accumulated rotation, degrees
@@ -78,12 +80,17 @@ class TForm1 : public TForm {
   TSettings Cfg{};
   std::string_view AboutText;
   std::uint16_t AboutPos = 0;  // 1-based start of the marquee
+  // The bounds read from the settings file have not reached the window yet; a
+  // start-up stopped before that must not save the designed bounds over them.
+  bool BoundsUnapplied = false;
 
  private:
   void LoadSettings();
   void SaveSettings();
+  void KeepBoundsOnScreen();
   void CaptureBounds();
   void ApplySettings();
+  void ApplyWindowSettings();
   void LoadSky();
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);

@@ -14,25 +14,30 @@
 
 namespace {
 
-constexpr int kSmallSky = 512;
-constexpr int kLargeSky = 1024;
-constexpr std::uint8_t kSmallSkyMaxFps = 40;
-constexpr std::uint8_t kLargeSkyMaxFps = 20;
+// The two sizes of sky: the side in texels, where its texels are kept, and the
+// most frames a second it may be turned at.
+struct SkySize {
+  int side;
+  std::uint8_t* (*texels)(TForm1& form);
+  std::uint8_t maxFps;
+};
+constexpr SkySize kSmallSky = {512, [](TForm1& form) { return form.Tex512; }, 40};
+constexpr SkySize kLargeSky = {1024, [](TForm1& form) { return form.Tex1024; }, 20};
+
+// A picture of any other width is taken as the large sky.
+const SkySize& SizeOf(const TBitmap& sky) {
+  return sky.Width() == kSmallSky.side ? kSmallSky : kLargeSky;
+}
 
 }  // namespace
 
 void TForm1::LoadSky() {
-  SkyBmp->LoadFromFile(ExeDir + "Sky.bmp");
+  SkyBmp->LoadFromFile(Places.SkyDir + kSkyFileName);
   WriteLog("текстура "_cp1251 + NumStr(SkyBmp->Width()));
-  if (SkyBmp->Width() == kSmallSky) {
-    CopyTexels(*SkyBmp, Tex512, kSmallSky);
-    spFrPerSec->SetMaxValue(kSmallSkyMaxFps);
-    Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), kSmallSkyMaxFps));
-  } else {
-    CopyTexels(*SkyBmp, Tex1024, kLargeSky);
-    spFrPerSec->SetMaxValue(kLargeSkyMaxFps);
-    Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), kLargeSkyMaxFps));
-  }
+  const SkySize& size = SizeOf(*SkyBmp);
+  CopyTexels(*SkyBmp, size.texels(*this), size.side);
+  spFrPerSec->SetMaxValue(size.maxFps);
+  Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), size.maxFps));
 }
 
 void TForm1::SetUpRendering() {
@@ -53,13 +58,9 @@ void TForm1::SetUpRendering() {
   wglMakeCurrent(dc, hrc);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  if (SkyBmp->Width() == kSmallSky) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSmallSky, kSmallSky, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 Tex512);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kLargeSky, kLargeSky, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 Tex1024);
-  }
+  const SkySize& size = SizeOf(*SkyBmp);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.side, size.side, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               size.texels(*this));
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   glEnable(GL_TEXTURE_2D);
   WriteLog("form create. все"_cp1251);

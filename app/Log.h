@@ -1,4 +1,4 @@
-// The diagnostic log "!log" beside the program: one time-stamped line per event,
+// The diagnostic log "!log" (its folder: FilePlaces.h): one time-stamped line per event,
 // rewritten on every run. Messages are windows-1251 bytes, written as they are.
 #pragma once
 
@@ -8,8 +8,10 @@
 
 inline constexpr const char* kLogFileName = "!log";
 
-// Creates the log in the program's directory, emptying an earlier one.
-void OpenLog(const AnsiString& exeDir);
+// Creates the log in the folder, emptying an earlier one.
+void OpenLog(const AnsiString& dir);
 // Writes "h:m:s:ms : message" and a line end, the time without leading zeros.
+// A write that fails is reported once; the log is then closed and later lines
+// are dropped.
 void WriteLog(std::string_view message = {});
 void CloseLog();

@@ -181,42 +181,6 @@ TEST_F(RecordFile, FullDiskKeepsTheOldFile) {
   ExpectFailedSaveKeepsOldFile(dir.path(), name, old, SaveNewRecord, "Disk full");
 }
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-bool CanRunAsNobody() {
-  return geteuid() == 0 || geteuid() == kNobody;
-}
-
-// Runs `body` in a child process as the unprivileged user and returns what it
-// returned; nullopt when the user cannot be taken on.
-std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
-  if (!CanRunAsNobody()) return std::nullopt;
-  int channel[2];
-  if (pipe(channel) != 0) return std::nullopt;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::string result = "cannot become nobody";
-    if (geteuid() == kNobody ||
-        (setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0 && setuid(kNobody) == 0)) {
-      result = body();
-    }
-    const ssize_t ignored = write(channel[1], result.data(), result.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return result;
-}
-
 TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
   WriteRecords({MakeRecord('a')});
   const std::string old = ReadFile(name);

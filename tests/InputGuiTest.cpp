@@ -65,10 +65,11 @@ TEST_F(InputTest, CharacterKeysCloseTheProgramOthersDoNot) {
     const char* key;
     const char* typed;  // what reaches the key handler; empty: nothing
   } cases[] = {
-      {"a", "a"},          {"7", "7"},         {"space", " "}, {"Return", "\r"}, {"Escape", "\x1b"},
-      {"BackSpace", "\b"}, {"ctrl+a", "\x01"}, {"Tab", ""},    {"Left", ""},     {"Right", ""},
-      {"Up", ""},          {"Down", ""},       {"F1", ""},     {"alt+a", ""},    {"Shift_L", ""},
-      {"Control_L", ""},   {"Delete", ""},
+      {"a", "a"},         {"7", "7"},          {"space", " "},     {"Return", "\r"},
+      {"Escape", "\x1b"}, {"BackSpace", "\b"}, {"ctrl+a", "\x01"}, {"Tab", ""},
+      {"Left", ""},       {"Right", ""},       {"Up", ""},         {"Down", ""},
+      {"F1", ""},         {"alt+a", ""},       {"Shift_L", ""},    {"Control_L", ""},
+      {"Delete", ""},     {"KP_Delete", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

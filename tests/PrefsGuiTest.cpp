@@ -261,24 +261,29 @@ TEST(Prefs, TypedMinusInTheFramesFieldRunsItsHandlerTwice) {
   EXPECT_EQ(program.MarkedLog(), (std::vector<std::string>{kXmaxCentred, kXmaxCentred}));
 }
 
-// The centre fields take two typed characters at most: a third is refused, so
-// the field and the stored centre stay as they were.
-TEST(Prefs, CentreFieldsTakeTwoTypedCharacters) {
+// The centre fields take at most two typed characters: a third is refused
+// before their handlers would clamp it. The step field has no such limit.
+TEST(Prefs, OnlyTheCentreFieldsLimitWhatIsTyped) {
   ProgramDir program(Settings(8, 1));
   FormHarness harness(program.dir.path());
   TForm1& form = harness.Create();
   OpenPanel(form);
-  for (TSpinEdit* field : {form.spX0, form.spY0}) {
-    SCOPED_TRACE(field == form.spX0 ? "x0" : "y0");
-    auto* edit = WidgetOf(*field)->findChild<QLineEdit*>();
+  const struct {
+    const char* name;
+    TSpinEdit* TForm1::*field;
+    const char* shown;
+  } cases[] = {{"spX0", &TForm1::spX0, "-9"}, {"spY0", &TForm1::spY0, "-9"},
+               {"spDfi", &TForm1::spDfi, "-99"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSpinEdit& field = *(form.*c.field);
+    field.SetValue(-9);
+    auto* edit = WidgetOf(field)->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
-    field->SetText("-5");
-    edit->setCursorPosition(2);
-    TypeKey(edit, '1');
-    EXPECT_EQ(field->Text(), "-5");
+    edit->end(false);
+    TypeKey(edit, '9');
+    EXPECT_EQ(field.Text(), c.shown);
   }
-  EXPECT_EQ(form.Cfg.X0, -0.5);
-  EXPECT_EQ(form.Cfg.Y0, -0.5);
 }
 
 TEST(Prefs, NegativeFrameRatesAndTheDownButton) {

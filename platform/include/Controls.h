@@ -66,6 +66,9 @@ class TWinControl {
   // Where its controls' widgets go, known only inside the layer.
   struct Impl;
 
+ protected:
+  void DestroyControls() { controls_.clear(); }
+
  private:
   friend class TControl;
   void Adopt(TControl* control) { controls_.emplace_back(control); }

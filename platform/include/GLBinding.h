@@ -18,8 +18,14 @@ using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
+// Macros, each defined only if missing: other headers (glib's, for one) define
+// them the same way, and whichever comes first stands.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 struct PIXELFORMATDESCRIPTOR {
   WORD nSize;

@@ -3,7 +3,7 @@
 // Its value is the integer in its text; a text that is no integer (empty, a lone
 // minus sign) reads as MinValue. Setting the value clamps it to MinValue..MaxValue
 // (unless both are equal) and writes it as text. The buttons and the arrow keys
-// add and subtract Increment through the same setter. OnChange runs on every change
+// add and subtract 1 through the same setter. OnChange runs on every change
 // of the text, typed or set, even from inside OnChange itself. Only digits and
 // signs can be typed, at most MaxLength characters when MaxLength is not 0.
 #pragma once
@@ -23,15 +23,14 @@ class TSpinEdit : public TControl {
   int MaxValue() const { return maxValue_; }
   void SetMinValue(int value) { minValue_ = value; }
   void SetMaxValue(int value) { maxValue_ = value; }
-  int Increment() const { return increment_; }
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length) { maxLength_ = length; }
 
   std::string Text() const;
   void SetText(const std::string& text);
 
-  void UpClick() { Step(increment_); }
-  void DownClick() { Step(-increment_); }
+  void UpClick() { Step(1); }
+  void DownClick() { Step(-1); }
 
   std::function<void()> OnChange;
 
@@ -41,6 +40,5 @@ class TSpinEdit : public TControl {
 
   int minValue_ = 0;
   int maxValue_ = 0;
-  int increment_ = 1;
   int maxLength_ = 0;
 };

@@ -1,14 +1,19 @@
 #include "Bitmap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
+#include "Place.h"
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -19,38 +24,84 @@ constexpr int kAllocationLimitMb = 128;
 
 const char* const kNotValid = "Bitmap image is not valid";
 
-std::uint32_t Le(const QByteArray& data, int at, int size) {
-  std::uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
-  return v;
+// The BMP headers as far as the pixel check reads them, little-endian as in the file.
+static_assert(std::endian::native == std::endian::little, "BMP headers are little-endian");
+#pragma pack(push, 1)
+struct FileHeader {
+  char magic[2];  // "BM"
+  std::uint32_t fileSize;
+  std::uint32_t reserved;
+  std::uint32_t pixelsOffset;
+};
+// The 12-byte header of the oldest files.
+struct CoreHeader {
+  std::uint32_t size;
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint16_t planes;
+  std::uint16_t bitsPerPixel;
+};
+// The start of the 40-byte header and of every later, longer one.
+struct InfoHeader {
+  std::uint32_t size;
+  std::int32_t width;
+  std::int32_t height;  // negative for rows stored top-down
+  std::uint16_t planes;
+  std::uint16_t bitsPerPixel;
+  std::uint32_t compression;
+};
+#pragma pack(pop)
+static_assert(sizeof(FileHeader) == 14 && offsetof(FileHeader, pixelsOffset) == 10);
+static_assert(sizeof(CoreHeader) == 12 && offsetof(CoreHeader, bitsPerPixel) == 10);
+static_assert(sizeof(InfoHeader) == 20 && offsetof(InfoHeader, height) == 8 &&
+              offsetof(InfoHeader, bitsPerPixel) == 14 && offsetof(InfoHeader, compression) == 16);
+
+constexpr std::uint32_t kCoreHeaderSize = sizeof(CoreHeader);
+constexpr std::uint32_t kInfoHeaderSize = 40;
+
+// The compressions whose pixel data is stored row by row, uncompressed.
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kAlphaBitFields = 6;
+
+template <class Header>
+Header ReadAt(const QByteArray& file, qsizetype at) {
+  Header header;
+  std::memcpy(&header, file.constData() + at, sizeof header);
+  return header;
 }
 
 // Uncompressed pixel data must all be in the file: Qt's reader would quietly
 // return a picture with the missing rows left black.
 bool HoldsAllPixels(const QByteArray& file) {
-  if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return false;
-  const std::uint32_t offset = Le(file, 10, 4);
-  const std::uint32_t headerSize = Le(file, 14, 4);
-  qint64 width = 0, height = 0, bits = 0, compression = 0;
-  if (headerSize == 12) {
-    width = Le(file, 18, 2);
-    height = Le(file, 20, 2);
-    bits = Le(file, 24, 2);
-  } else if (headerSize >= 40 && file.size() >= 34) {
-    width = static_cast<std::int32_t>(Le(file, 18, 4));
-    height = static_cast<std::int32_t>(Le(file, 22, 4));
-    bits = Le(file, 28, 2);
-    compression = Le(file, 30, 4);
+  constexpr qsizetype kDib = sizeof(FileHeader);
+  if (file.size() < kDib + qsizetype{sizeof(CoreHeader)}) return false;
+  const auto head = ReadAt<FileHeader>(file, 0);
+  if (head.magic[0] != 'B' || head.magic[1] != 'M') return false;
+  const auto headerSize = ReadAt<std::uint32_t>(file, kDib);
+  qint64 width = 0, height = 0, bits = 0, compression = kRgb;
+  if (headerSize == kCoreHeaderSize) {
+    const auto core = ReadAt<CoreHeader>(file, kDib);
+    width = core.width;
+    height = core.height;
+    bits = core.bitsPerPixel;
+  } else if (headerSize >= kInfoHeaderSize && file.size() >= kDib + qsizetype{sizeof(InfoHeader)}) {
+    const auto info = ReadAt<InfoHeader>(file, kDib);
+    width = info.width;
+    height = info.height;
+    bits = info.bitsPerPixel;
+    compression = info.compression;
   } else {
     return false;
   }
   if (width <= 0 || height == 0) return false;
   if (height < 0) height = -height;
   if (width * height > kMaxPixels) return false;
-  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  const bool uncompressed =
+      compression == kRgb || compression == kBitFields || compression == kAlphaBitFields;
   if (!uncompressed) return true;
   const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-  return offset + rowBytes * height <= file.size();
+  return head.pixelsOffset + rowBytes * height <= file.size();
 }
 
 }  // namespace
@@ -63,10 +114,15 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& name) {
+  // Only a regular file is a picture: a FIFO would hold the start-up for ever and a
+  // device feed it without end. Opening does not wait for a FIFO's writer.
+  const int fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
   struct stat st{};
-  QFile file(ToQString(name));
-  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !file.open(QIODevice::ReadOnly)) {
-    throw EFOpenError("Cannot open file " + name);
+  QFile file;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    throw EFOpenError("Cannot open file ", name);
   }
   if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
   const QByteArray data = file.readAll();

@@ -1,5 +1,8 @@
 #include "Form.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include "FormImpl.h"
 #include "QtLook.h"
 #include "Surface.h"
+#include "Termination.h"
 #include "Unicode.h"
 
 namespace {
@@ -40,6 +44,26 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     event->accept();
     impl_->Closed();
+  }
+
+ private:
+  TForm::Impl* impl_;
+};
+
+// Another client may destroy the form's window; Qt does not notice and goes on
+// with a form that shows nothing.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowDestroyedFilter(TForm::Impl* impl) : impl_(impl) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    const WId window = impl_->widget->internalWinId();
+    if (window != 0 && destroyed->window == window) impl_->Closed();
+    return false;
   }
 
  private:
@@ -93,9 +117,14 @@ TForm::Impl::Impl(TForm* owner)
   container->setFocusPolicy(Qt::NoFocus);
   container->lower();
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+  windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
+  QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
 }
 
-TForm::Impl::~Impl() { delete widget; }
+TForm::Impl::~Impl() {
+  QCoreApplication::instance()->removeNativeEventFilter(windowDestroyed.get());
+  delete widget;
+}
 
 void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
   QWidget* focus = QApplication::focusWidget();
@@ -130,19 +159,41 @@ void TForm::Impl::Resized() {
 
 void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
 
+// exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (Application->MainForm() == form) QCoreApplication::quit();
+  if (Application->MainForm() == form) QCoreApplication::exit(0);
+}
+
+void TForm::Impl::EmbedIn(TWindowId id) {
+  host = std::make_unique<THostWindow>(
+      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); });
+  // Keys and clicks are the host's: they pass through to its window.
+  widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus);
+  surface->setFlags(surface->flags() | Qt::WindowTransparentForInput |
+                    Qt::WindowDoesNotAcceptFocus);
+  widget->winId();
+  widget->windowHandle()->setParent(host->Window());
+  widget->setGeometry({QPoint(0, 0), host->Size()});
 }
 
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
-  ApplyWindowFlags();
-  impl_->widget->resize(width_, height_);
+  if (const TWindowId host = Application->HostWindow()) {
+    impl_->EmbedIn(host);
+  } else {
+    ApplyWindowFlags();
+    impl_->widget->resize(width_, height_);
+  }
   TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
 }
 
-TForm::~TForm() = default;
+bool TForm::Hosted() const { return impl_->host != nullptr; }
+
+// The controls go first: the window's widget takes theirs with it.
+TForm::~TForm() { DestroyControls(); }
 
 void TForm::DoCreate() {
   if (created_) return;
@@ -158,6 +209,10 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   shown_ = true;
+  if (Hosted()) {
+    impl_->widget->show();
+    return;
+  }
   ShowInState();
   impl_->widget->raise();
   impl_->widget->activateWindow();
@@ -212,6 +267,7 @@ void TForm::SetClientHeight(int height) {
 }
 
 void TForm::ApplyBounds() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (!shown_) {
     w->resize(width_, height_);
@@ -245,6 +301,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::ApplyWindowFlags() {
+  if (Hosted()) return;
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
@@ -267,6 +324,7 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::ShowInState() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (windowState_ == wsMaximized) {
     // Without a window manager nobody else resizes the window, so cover the
@@ -302,6 +360,7 @@ void TForm::SetFont(const TFont& font) {
 
 void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
+  if (DisplayLost()) return;
   if (cursor == crNone) {
     impl_->widget->setCursor(Qt::BlankCursor);
     impl_->surface->setCursor(Qt::BlankCursor);
@@ -311,12 +370,13 @@ void TForm::SetCursor(TCursor cursor) {
   }
 }
 
+// Opacity is a top-level window's: in a host's window the host does any fading.
 void TForm::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
+  if (!Hosted()) impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
   alphaBlendValue_ = value;
-  if (alphaBlend_) impl_->widget->setWindowOpacity(value / 255.0);
+  if (alphaBlend_ && !Hosted()) impl_->widget->setWindowOpacity(value / 255.0);
 }

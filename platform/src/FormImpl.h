@@ -1,9 +1,12 @@
 // The form's Qt side, shared by the form and the GL binding.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
+#include <memory>
 
 #include "Form.h"
+#include "HostWindow.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -24,9 +27,13 @@ class TForm::Impl {
   void Resized();
   void Moved();
   void Closed();
+  // Makes the form a child of the host window that fills it and follows its size.
+  void EmbedIn(TWindowId host);
 
   TForm* form;
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
+  std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
+  std::unique_ptr<THostWindow> host;  // set while another program owns the window
 };

@@ -8,6 +8,7 @@
 
 #include "FormImpl.h"
 #include "Surface.h"
+#include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -84,7 +85,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
 
 BOOL wglDeleteContext(HGLRC context) {
   if (!context) return FALSE;
-  delete context;
+  // Deleting it would ask a display that is gone; the process is ending.
+  if (!DisplayLost()) delete context;
   return TRUE;
 }
 

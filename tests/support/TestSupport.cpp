@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -159,9 +161,8 @@ void RunEventsFor(int ms) {
 
 FormHarness::FormHarness(const std::string& dir) {
   Application->SetExeName(dir + "/skyturn");
-  Application->SetReporter([this](const std::string&, const std::string& text) {
-    reports.push_back(ToQString(text).toStdString());
-  });
+  Application->SetReporter(
+      [this](const std::string&, const std::string& text) { reports.push_back(text); });
 }
 
 FormHarness::~FormHarness() {
@@ -188,4 +189,35 @@ void FormHarness::Destroy() {
   form->DoDestroy();
   delete form;
   form = nullptr;
+}
+
+bool CanRunAsNobody() {
+  return geteuid() == 0 || geteuid() == kNobody;
+}
+
+std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
+  if (!CanRunAsNobody()) return std::nullopt;
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string result = "cannot become nobody";
+    if (geteuid() == kNobody ||
+        (setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0 && setuid(kNobody) == 0)) {
+      result = body();
+    }
+    const ssize_t ignored = write(channel[1], result.data(), result.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return result;
 }

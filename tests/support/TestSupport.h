@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ void WriteBmp24(const std::string& name, int width, int height,
 std::vector<std::string> LogMessages(const std::string& logName);
 // The windows-1251 bytes of a UTF-8 text.
 std::string Cp1251(const std::string& utf8);
+
+// The unprivileged user, for what root's privileges would let through.
+inline constexpr unsigned kNobody = 65534;
+inline constexpr unsigned kNogroup = 65534;
+
+bool CanRunAsNobody();
+// Runs `body` in a child process as the unprivileged user and returns what it
+// returned; nullopt when the user cannot be taken on.
+std::optional<std::string> AsNobody(const std::function<std::string()>& body);
 
 // A small tmpfs mounted on a directory for the life of the object, in a mount
 // namespace of the calling thread's own, so it never outlives the test program.

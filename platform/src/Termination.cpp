@@ -1,0 +1,111 @@
+#include "Termination.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// After Qt: Xlib's macros would break Qt's headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signal) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signal);
+  // A full pipe already holds a wake-up; one more byte would tell nothing new.
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+std::function<void()> displayLost;
+bool lost = false;
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+[[noreturn]] void EndForLostDisplay() {
+  if (!lost) {
+    lost = true;
+    if (displayLost) displayLost();
+  }
+  std::fflush(nullptr);
+  // What is left of the framework would talk to a display that is gone.
+  ::_exit(1);
+}
+
+int OnXlibConnectionBroken(Display*) {
+  EndForLostDisplay();
+}
+
+// The program says in its own words that the display went away.
+QtMessageHandler qtMessages = nullptr;
+void DropQtConnectionBroken(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (message.startsWith(QLatin1String("The X11 connection broke"))) return;
+  if (qtMessages) qtMessages(type, context, message);
+}
+
+// Qt ends the process with exit() when it finds the connection broken.
+void OnExit() {
+  xcb_connection_t* connection = Connection();
+  if (connection && xcb_connection_has_error(connection)) EndForLostDisplay();
+}
+
+}  // namespace
+
+void WatchTerminationSignals(std::function<void()> onSignal) {
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("skyturn: cannot watch for termination signals");
+    return;
+  }
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    onSignal();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void WatchDisplay(std::function<void()> onLost) {
+  displayLost = std::move(onLost);
+  static bool watching = false;
+  if (watching || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return;
+  watching = true;
+  XSetIOErrorHandler(OnXlibConnectionBroken);
+  qtMessages = qInstallMessageHandler(DropQtConnectionBroken);
+  std::atexit(OnExit);
+}
+
+bool DisplayLost() {
+  return lost;
+}
+
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+bool DisplayReachable() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+}

@@ -1,0 +1,21 @@
+// The ends that do not come through the main form's own events: the termination
+// signals, and the X display going away or never being there.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Calls onSignal from the event loop for every SIGTERM, SIGINT and SIGHUP. The
+// signal handler itself only writes to a pipe that the loop watches.
+void WatchTerminationSignals(std::function<void()> onSignal);
+
+// Calls onLost once when the connection to the X display breaks, wherever that is
+// noticed (in Xlib, or in Qt, which would end the process there), then ends the
+// process with status 1. Nothing may be asked of the display from onLost on.
+void WatchDisplay(std::function<void()> onLost);
+bool DisplayLost();
+
+// The display the window system would connect to, as DISPLAY names it.
+std::string DisplayName();
+// Whether a connection to that display can be made.
+bool DisplayReachable();

@@ -1,0 +1,182 @@
+"""Ends that are not a key or a click: signals, a window destroyed by another client,
+the X server going away, and no X server at all."""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+from desktop import wait_for
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
+from program import MARKER_SKY, TICK, expect, open_panel
+
+SHUTDOWN_LINES = ["form destroy. начало", "form destroy. все"]
+WINDOWED = dict(FullScr=0, WinLeft=120, WinTop=90, WinWidth=500, WinHeight=300)
+
+
+def free_display():
+    """A display number no server on this machine answers at."""
+    for number in range(300, 400):
+        if not any(os.path.exists(p) for p in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            return f":{number}"
+    raise RuntimeError("no free display number")
+
+
+def ticks(prog):
+    """Frames logged so far; none before the log is there."""
+    return os.path.exists(prog.path(LOG_FILE)) and prog.log_texts().count(TICK)
+
+
+class PrivateServer:
+    """An Xvfb of one case's own, to be killed under the program."""
+
+    def __init__(self, folder):
+        read_end, write_end = os.pipe()
+        env = dict(os.environ)
+        env.pop("LD_PRELOAD", None)
+        with open(os.path.join(folder, "xvfb.log"), "wb") as log:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                          "800x600x24", "-nolisten", "tcp"],
+                                         stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, pass_fds=(write_end,), env=env)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 15)
+            chunk = os.read(read_end, 16) if ready else b""
+            expect(chunk, "the private Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Endings(program.DesktopTestCase):
+    def drawing(self, files=None):
+        """The program started and drawing frames."""
+        prog = self.start(files or {SKY_FILE: MARKER_SKY})
+        prog.main_window()
+        wait_for(lambda: ticks(prog) >= 2, 10, "frames to be drawn")
+        return prog
+
+    def ended(self, prog, timeout=10):
+        """Its exit status, once it ended by itself with no report on the way."""
+        prog.proc.wait(timeout)
+        self.running.remove(prog)
+        return prog.proc.returncode
+
+    def check_shut_down(self, prog):
+        """The shutdown ran in full: its two lines end the log, and the settings were saved."""
+        texts = prog.log_texts()
+        self.assertEqual(texts[-2:], SHUTDOWN_LINES, f"the log ends with {texts[-3:]}")
+        self.assertEqual(texts.count(SHUTDOWN_LINES[0]), 1)
+        return prog.settings()
+
+    def test_sigterm_after_a_panel_change_keeps_the_change_and_ends_the_log(self):
+        prog = self.drawing()
+        panel = open_panel(self.desk, prog.main_window(), (200, 150))
+        applied = prog.applied()
+        panel.edit(72, ["123"])
+        prog.wait_applied(applied + 3)
+        prog.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(prog.wait_exit(), [], "error reports on the way out")
+        self.assertEqual(self.check_shut_down(prog)["Dfi"], 123)
+
+    def test_sigterm_sigint_and_sighup_each_close_it_as_a_close_does(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
+                prog.proc.send_signal(sig)
+                self.assertEqual(prog.wait_exit(), [])
+                saved = self.check_shut_down(prog)
+                self.assertEqual((saved["WinLeft"], saved["WinTop"], saved["WinWidth"],
+                                  saved["WinHeight"]), (120, 90, 500, 300))
+
+    def test_a_burst_of_signals_closes_it_once(self):
+        prog = self.drawing()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+            prog.proc.send_signal(sig)
+        self.assertEqual(prog.wait_exit(), [])
+        self.check_shut_down(prog)
+
+    def test_a_signal_while_a_shutdown_report_waits_is_ignored(self):
+        # A folder in the settings file's place makes the save fail at the end.
+        prog = self.program({SKY_FILE: MARKER_SKY})
+        os.mkdir(prog.path(SETTINGS_FILE))
+        prog.start()
+        prog.main_window()
+        prog.proc.send_signal(signal.SIGTERM)
+        box = wait_for(lambda: prog.reports(), 10, "the report of the failed save")[0]
+        prog.proc.send_signal(signal.SIGTERM)
+        time.sleep(1)
+        prog.check_alive()
+        self.assertIn(box, prog.reports(), "the second signal closed the report")
+        self.assertEqual(len(prog.wait_exit()), 1)
+
+    def test_a_signal_during_a_start_up_report_ends_it_with_the_shutdown(self):
+        prog = self.start({})  # no picture
+        wait_for(lambda: prog.reports(), 10, "the report of the missing picture")
+        prog.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(prog), 0)
+        self.check_shut_down(prog)
+
+    def test_another_client_destroying_the_window_ends_it_with_the_shutdown(self):
+        prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)})
+        self.desk.run(["xdotool", "windowclose", str(prog.main_window())])
+        self.assertEqual(prog.wait_exit(), [])
+        self.assertEqual(self.check_shut_down(prog)["Dfi"], 77)
+
+    def test_the_x_server_going_away_saves_the_settings_and_ends_it_at_once(self):
+        server = PrivateServer(self.folder)
+        self.addCleanup(server.kill)
+        prog = self.program({SKY_FILE: MARKER_SKY,
+                             SETTINGS_FILE: settings_bytes(Dfi=-40, **WINDOWED)})
+        with open(prog.output, "wb") as out:
+            proc = subprocess.Popen([prog.path("skyturn")], cwd=prog.dir,
+                                    env=dict(self.desk.program_env, DISPLAY=server.display),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=out)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        wait_for(lambda: ticks(prog) >= 2, 10, "frames to be drawn")
+        server.kill()
+        gone = time.monotonic()
+        proc.wait(10)
+        self.assertLess(time.monotonic() - gone, 1.0, "it went on without the display")
+        self.assertEqual(proc.returncode, 1)
+        with open(prog.output, "rb") as f:
+            lines = f.read().decode().splitlines()
+        self.assertEqual(lines, [f"skyturn: the X display {server.display} went away"])
+        saved = self.check_shut_down(prog)
+        self.assertEqual((saved["Dfi"], saved["WinLeft"], saved["WinTop"]), (-40, 120, 90))
+
+    def test_no_display_is_one_line_naming_it_and_no_file_touched(self):
+        absent = free_display()
+        cases = [({"DISPLAY": absent}, f"DISPLAY={absent}"), ({}, "DISPLAY names none")]
+        for display, named in cases:
+            with self.subTest(display=display):
+                prog = self.program({SKY_FILE: MARKER_SKY})
+                env = dict(self.desk.program_env, **display)
+                if not display:
+                    env.pop("DISPLAY")
+                before = sorted(os.listdir(prog.dir))
+                run = subprocess.run([prog.path("skyturn")], cwd=prog.dir, env=env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                self.assertEqual(run.returncode, 1)
+                lines = run.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("needs an X display", lines[0])
+                self.assertIn(named, lines[0])
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(sorted(os.listdir(prog.dir)), before)
+                self.assertNotIn(LOG_FILE, before)
+
+
+if __name__ == "__main__":
+    program.main()
