@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxss-dev libxext-dev libgtest-dev libbenchmark-dev
+  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev libgtest-dev libbenchmark-dev
   # run: Mesa's OpenGL and fonts that cover Cyrillic
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2
   # tests: an X server, a window manager and compositor, and tools that drive

@@ -99,6 +99,7 @@ class Endings(program.DesktopTestCase):
                 saved = self.check_shut_down(prog)
                 self.assertEqual((saved["WinLeft"], saved["WinTop"], saved["WinWidth"],
                                   saved["WinHeight"]), (120, 90, 500, 300))
+                self.assertEqual(prog.error_text(), "")
 
     def test_a_burst_of_signals_closes_it_once(self):
         prog = self.drawing()
@@ -133,6 +134,7 @@ class Endings(program.DesktopTestCase):
         self.desk.run(["xdotool", "windowclose", str(prog.main_window())])
         self.assertEqual(prog.wait_exit(), [])
         self.assertEqual(self.check_shut_down(prog)["Dfi"], 77)
+        self.assertEqual(prog.error_text(), "", "complaints about the window that went")
 
     def test_the_x_server_going_away_saves_the_settings_and_ends_it_at_once(self):
         server = PrivateServer(self.folder)
