@@ -6,12 +6,14 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libgtest-dev libbenchmark-dev
+  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxss-dev libxext-dev libgtest-dev libbenchmark-dev
   # run: Mesa's OpenGL and fonts that cover Cyrillic
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2
   # tests: an X server, a window manager and compositor, and tools that drive
   # and read windows from outside
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
+  # tests: the screen saver daemon that hands the program its window
+  xscreensaver
   # tests: the locales the tests run under (generated below)
   locales
   # install and package: the desktop entry's and the metainfo's validators, the

@@ -28,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace {
 
@@ -125,6 +126,12 @@ TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w,
   WriteFile(dir / kSettingsFileName, std::string(reinterpret_cast<const char*>(&s), sizeof s));
   TForm1& form = harness.Start();
   EXPECT_TRUE(harness.reports.empty());
+  if (!w.fullScreen) {
+    // The file's bounds are kept within the screen; a window larger than the screen
+    // gets its size once the program runs, as the window system allows.
+    form.SetWidth(w.width);
+    form.SetHeight(w.height);
+  }
   EXPECT_TRUE(WaitUntil([&] {
     return form.Canvas->Handle->isExposed() && form.ClientWidth() == w.width &&
            form.ClientHeight() == w.height;
@@ -529,4 +536,77 @@ TEST(Frame, NothingIsDrawnWithoutAStepOrATimer) {
     EXPECT_EQ(form.Fi, 0);
     EXPECT_EQ(form.AlphaBlendValue(), 0);
   }
+}
+
+// Ways another client hides the window from everyone, and undoes it.
+struct Hiding {
+  const char* name;
+  std::function<void(Display*, Window topLevel)> hide, undo;
+  bool stillSeen;
+};
+
+Window Cover(Display* other, int width, int height) {
+  const Window cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height,
+                                           0, 0, 0);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(other, cover, CWOverrideRedirect, &attributes);
+  XMapRaised(other, cover);
+  return cover;
+}
+
+// The render timer keeps ticking and logging, but no frame is drawn: the angle
+// and the opacity stay as they were until the window can be seen again, and then
+// the ticks draw again.
+TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  Window cover = 0;
+  const Hiding cases[] = {
+      {"covered by another window",
+       [&](Display* d, Window) { cover = Cover(d, 1280, 1024); },
+       [&](Display* d, Window) { XDestroyWindow(d, cover); }, false},
+      {"unmapped", [](Display* d, Window top) { XUnmapWindow(d, top); },
+       [](Display* d, Window top) { XMapWindow(d, top); }, false},
+      {"under the screen saver", [](Display* d, Window) { XActivateScreenSaver(d); },
+       [](Display* d, Window) { XResetScreenSaver(d); }, false},
+      {"half covered", [&](Display* d, Window) { cover = Cover(d, 80, 1024); },
+       [&](Display* d, Window) { XDestroyWindow(d, cover); }, true},
+  };
+  for (const Hiding& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+    int ticks = 0;
+    form.Timer1->OnTimer = [&] {
+      ++ticks;
+      form.Timer1Timer();
+    };
+    form.DfiDeg = 1;
+    form.Timer1->SetInterval(20);
+    ASSERT_TRUE(WaitUntil([&] { return form.Fi >= 2; }));
+
+    c.hide(other, WindowOf(form)->winId());
+    XSync(other, False);
+    RunEventsFor(100);  // what the X server tells the program arrives
+    const double fi = form.Fi;
+    const std::uint8_t opacity = form.AlphaBlendValue();
+    const int ticksBefore = ticks;
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= ticksBefore + 5; }));
+    if (c.stillSeen) {
+      EXPECT_GT(form.Fi, fi);
+    } else {
+      EXPECT_EQ(form.Fi, fi);
+      EXPECT_EQ(form.AlphaBlendValue(), opacity);
+    }
+
+    c.undo(other, WindowOf(form)->winId());
+    XSync(other, False);
+    EXPECT_TRUE(WaitUntil([&] { return form.Fi >= fi + 3; })) << "the ticks do not draw again";
+    harness.Destroy();
+    const auto log = LogMessages(dir / "!log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "сработал таймер"), ticks);
+  }
+  XCloseDisplay(other);
 }

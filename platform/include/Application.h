@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Host.h"
+
 class TForm;
 
 class TApplication {
@@ -55,6 +57,11 @@ class TApplication {
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
+  // The window that forms created from now on are drawn into, owned by another
+  // program (Host.h); 0, the default, gives each a top-level window of its own.
+  void SetHostWindow(TWindowId window) { hostWindow_ = window; }
+  TWindowId HostWindow() const { return hostWindow_; }
+
   // The standard error report. While one is shown, further errors go to standard
   // error instead of stacking more reports.
   void ShowException(const std::exception& error);
@@ -82,6 +89,7 @@ class TApplication {
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
+  TWindowId hostWindow_ = 0;
   bool terminated_ = false;
   bool closing_ = false;
   bool reporting_ = false;

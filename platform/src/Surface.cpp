@@ -45,12 +45,20 @@ void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
   TForm::Impl::Of(*form_).widget->winId();
   create();
+  // Before the windows are mapped, so that the first change of visibility is heard.
+  Seen();
+}
+
+bool TDeviceContext::Seen() {
+  if (!handle()) return false;
+  visibility_.Follow(TForm::Impl::Of(*form_).widget->effectiveWinId(), winId());
+  return isExposed() && visibility_.Seen();
 }
 
 bool TDeviceContext::event(QEvent* event) {
   if (event->type() == kPaintRequest) {
     paintPending_ = false;
-    if (isExposed()) Paint();
+    if (Seen()) Paint();
     return true;
   }
   // Double clicks also arrive as a second press, which is the one that counts.

@@ -4,6 +4,8 @@
 
 #include <QWindow>
 
+#include "Visibility.h"
+
 class TForm;
 
 class TDeviceContext : public QWindow {
@@ -11,7 +13,8 @@ class TDeviceContext : public QWindow {
   explicit TDeviceContext(TForm* form);
 
   // Asks for one paint as soon as the events that are waiting have been handled;
-  // requests made before it arrives are merged into it.
+  // requests made before it arrives are merged into it. While no one can see the
+  // window the request is dropped: nothing is painted.
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
@@ -24,7 +27,9 @@ class TDeviceContext : public QWindow {
 
  private:
   void Paint();
+  bool Seen();
 
   TForm* form_;
   bool paintPending_ = false;
+  TVisibility visibility_;
 };

@@ -19,7 +19,8 @@ system and checks the screen, the windows and what is left in the folder:
     if __name__ == "__main__":
         program.main()
 
-The desktop (Xvfb, openbox, xcompmgr) starts in setUpClass, so a module holds one
+The desktop (Xvfb, openbox, xcompmgr; Xvfb alone when the class sets window_manager =
+False) starts in setUpClass, so a module holds one
 DesktopTestCase class and its cases share one desktop; a
 program still running when its case ends is killed in tearDown. self.desk is the
 desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
@@ -142,9 +143,10 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def start(self):
-        argv = [self.path("skyturn")]
-        env = self.desk.program_env
+    def start(self, args=(), env=None):
+        """Runs the copy with these arguments, its environment the desktop's with env added."""
+        argv = [self.path("skyturn"), *args]
+        env = dict(self.desk.program_env, **(env or {}))
         if self.as_nobody:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
@@ -381,6 +383,7 @@ class DesktopTestCase(unittest.TestCase):
     program_path = None
     real_sky = None
     nobody = None  # (uid, gid) when cases may run the program as nobody
+    window_manager = True  # False: a bare X server, no window manager or compositor
 
     @classmethod
     def setUpClass(cls):
@@ -392,7 +395,7 @@ class DesktopTestCase(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
         if cls.nobody:
             os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
-        cls.desk = Desktop(cls.workdir)
+        cls.desk = Desktop(cls.workdir, cls.window_manager)
         try:
             cls.desk.start()
             expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "

@@ -1,0 +1,38 @@
+// Whether anyone can see the drawing surface: its windows are mapped, it is not
+// wholly covered by other windows, the screen saver is off and, where the X
+// server has the DPMS extension, the monitor is on. Qt on xcb keeps a window
+// exposed through all of these, so the X events are read here directly.
+//
+// A compositing manager draws every window off the screen, so the X server never
+// reports one as covered: a covered window then counts as seen.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+class TVisibility final : public QAbstractNativeEventFilter {
+ public:
+  TVisibility();
+  ~TVisibility() override;
+  TVisibility(const TVisibility&) = delete;
+  TVisibility& operator=(const TVisibility&) = delete;
+
+  // Follows these native windows from now on; does nothing when they are the ones
+  // followed already. A change of border style gives the form a new top-level.
+  void Follow(unsigned long topLevel, unsigned long surface);
+  bool Seen() const;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  void FollowTheScreen();
+
+  unsigned long topLevel_ = 0;
+  unsigned long surface_ = 0;
+  bool topLevelMapped_ = true;
+  bool surfaceMapped_ = true;
+  bool covered_ = false;
+  bool screenFollowed_ = false;
+  int saverEvent_ = -1;  // the screen saver extension's notify event; -1 without it
+  bool saverOn_ = false;
+  bool dpms_ = false;
+};
