@@ -1,7 +1,11 @@
 # Everything a fresh Debian machine needs, in two commands:
 #   make run    installs what is missing, builds, and shows the sky
 #   make test   installs what is missing, builds, and runs every test
+# and, once built:
+#   make install   installs under PREFIX (default /usr/local), into DESTDIR if given
+#   make deb       builds the Debian package build/skyturn_<version>_<arch>.deb
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 # The fuzzers' build (clang) and how long each fuzzer runs; the sanitizer build.
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +19,7 @@ test: WERROR = ON
 # Written once the main tree is configured; it holds the SKYTURN_WERROR value.
 CONFIGURED = $(BUILD)/.configured
 
-.PHONY: deps configure build run test test-asan fuzz bench clean
+.PHONY: deps configure build run install deb test test-asan fuzz bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -38,6 +42,12 @@ build: configure
 run: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # A short run of each fuzzer, then every test (ctest's summary comes last).
 test: build

@@ -30,7 +30,6 @@
 #include "Log.h"
 #include "Settings.h"
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -180,9 +179,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  Application->SetReporter([](const std::string&, const std::string& text) {
-    reports.push_back(ToQString(text).toStdString());
-  });
+  Application->SetReporter(
+      [](const std::string&, const std::string& text) { reports.push_back(text); });
   Application->Initialize();
   // Before the static objects Qt relies on go, as the program's own exit does.
   std::atexit([] { Application->Finalize(); });

@@ -222,6 +222,29 @@ TEST(BitmapErrors, AMissingFileCannotBeOpened) {
   EXPECT_EQ(LoadError<EFOpenError>(dir / "folder.bmp"), "Cannot open file " + (dir / "folder.bmp"));
 }
 
+// A file name is the file system's bytes: UTF-8 as a rule, but any bytes will do.
+TEST(BitmapNames, LoadsFromAFolderOfAnyName) {
+  TempDir dir;
+  for (const std::string folder : {"Загрузки/Моё небо", "Café", "Caf\xE9"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(dir / folder);
+    const std::string name = dir / (folder + "/Sky.bmp");
+    WriteBmp24(name, 3, 2, [](int x, int y) { return RGB(x, y, 7); });
+    TBitmap bmp;
+    bmp.LoadFromFile(name);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Pixel(2, 1), RGB(2, 1, 7));
+    const std::string missing = dir / (folder + "/Нет.bmp");
+    try {
+      bmp.LoadFromFile(missing);
+      ADD_FAILURE() << "a missing file loaded";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.what(), "Cannot open file " + missing);
+      EXPECT_EQ(e.FileName(), missing) << "the name is told apart from the text";
+    }
+  }
+}
+
 // A FIFO used to hold the load up for ever, and a device such as /dev/zero to feed
 // it until memory ran out: only a regular file is read, links to one included.
 TEST(BitmapErrors, OnlyARegularFileIsOpened) {

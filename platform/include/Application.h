@@ -19,8 +19,8 @@ class TForm;
 
 class TApplication {
  public:
-  // Receives each error report; the default shows a message box with a stop icon
-  // and an OK button, captioned with the title.
+  // Receives each error report, its title and text as shown, in UTF-8; the
+  // default shows a message box with a stop icon and an OK button.
   using TReporter = std::function<void(const std::string& title, const std::string& text)>;
 
   TApplication();
@@ -49,9 +49,9 @@ class TApplication {
   void DestroyForm(TForm* form);
 
   // The program file's name up to its first dot, the first letter as it is and
-  // the rest in lower case.
+  // the rest in lower case, in UTF-8.
   std::string Title() const;
-  // The program's own full path.
+  // The program's own full path, the file system's bytes.
   const std::string& ExeName() const { return exeName_; }
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 

@@ -14,7 +14,6 @@
 
 #include "Place.h"
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ void TBitmap::LoadFromFile(const std::string& name) {
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (fd >= 0) ::close(fd);
-    throw EFOpenError("Cannot open file " + name);
+    throw EFOpenError("Cannot open file ", name);
   }
   if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
   const QByteArray data = file.readAll();

@@ -115,19 +115,33 @@ def built_program():
     return _built("SKYTURN_PROGRAM", "skyturn")
 
 
+def title_of(file_name):
+    """The application title the program takes from its file name: up to the first dot,
+    the first letter as it is and the rest in lower case."""
+    name = file_name.split(".")[0]
+    return name[:1] + name[1:].lower()
+
+
 class Program:
     """A copy of the program in a fresh folder of its own, with the files given; it
-    may be started again in the same folder once it has ended."""
+    may be started again in the same folder once it has ended. `folder` puts it in a
+    folder of that name (a relative path) inside the fresh one; `name` is the program
+    file's name, the report caption is the title made of it."""
 
-    def __init__(self, case, files, as_nobody=False):
+    def __init__(self, case, files, as_nobody=False, folder=None, name="skyturn"):
         self.case = case
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
+        if folder:
+            self.dir = os.path.join(self.dir, folder)
+            os.makedirs(self.dir)
+        self.name = name
+        self.title = title_of(name)
         self.output = self.dir + ".out"
         self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
         self.proc = None
-        shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
+        shutil.copy2(case.program_path, os.path.join(self.dir, name))
         for file_name, data in files.items():
             with open(os.path.join(self.dir, file_name), "wb") as f:
                 f.write(data)
@@ -144,9 +158,11 @@ class Program:
             return f.read()
 
     def start(self, args=(), env=None):
-        """Runs the copy with these arguments, its environment the desktop's with env added."""
-        argv = [self.path("skyturn"), *args]
-        env = dict(self.desk.program_env, **(env or {}))
+        """Runs the copy with these arguments, its environment the desktop's with env added
+        (a variable given as None is taken out)."""
+        argv = [self.path(self.name), *args]
+        env = {k: v for k, v in dict(self.desk.program_env, **(env or {})).items()
+               if v is not None}
         if self.as_nobody:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
@@ -199,7 +215,7 @@ class Program:
             return f.read().decode("utf-8", "replace")
 
     def reports(self):
-        return self.desk.windows(self.proc.pid, "skyturn")
+        return self.desk.windows(self.proc.pid, self.title)
 
     def read_report(self, box):
         """Checks an error report and closes it with Return; returns its picture.
@@ -209,8 +225,8 @@ class Program:
         text to the clipboard on Windows only), so its picture stands for it: the
         same text gives the same picture, another text another one."""
         desk = self.desk
-        expect(desk.prop(box, "WM_NAME") == '"skyturn"' and
-               desk.prop(box, "_NET_WM_NAME") == '"skyturn"',
+        caption = f'"{self.title}"'
+        expect(desk.prop(box, "WM_NAME") == caption and desk.prop(box, "_NET_WM_NAME") == caption,
                f"an error report captioned {desk.prop(box, 'WM_NAME')}")
         shots = [desk.shot(box)]
 
@@ -430,11 +446,12 @@ class DesktopTestCase(unittest.TestCase):
             prog.stop()
         self.running.clear()
 
-    def program(self, files, as_nobody=False):
-        """A copy of the program in a fresh folder with these files, not yet started."""
+    def program(self, files, as_nobody=False, **where):
+        """A copy of the program in a fresh folder with these files, not yet started;
+        where: Program's folder and name."""
         if as_nobody and not self.nobody:
             self.skipTest("cannot run as nobody (needs root and setpriv)")
-        return Program(self, files, as_nobody)
+        return Program(self, files, as_nobody, **where)
 
     def start(self, files, as_nobody=False):
         """A copy of the program in a fresh folder with these files, started."""
