@@ -281,9 +281,26 @@ class ScreenSaver(program.DesktopTestCase):
 
     # Under the real daemon ------------------------------------------------------------
 
+    def as_nobody(self, argv, home, log_name):
+        """One of XScreenSaver's programs, run as nobody with this home."""
+        env = dict(self.desk.env, HOME=home)
+        env.pop("XDG_RUNTIME_DIR", None)
+        with open(os.path.join(self.folder, log_name), "wb") as log:
+            started = subprocess.Popen(
+                ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", *argv],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+        def stop():
+            if started.poll() is None:
+                started.terminate()
+                started.wait(10)
+
+        self.addCleanup(stop)
+        return started
+
     def start_daemon(self, prog):
         """XScreenSaver as nobody (it starts no programs as root), with a home of its
-        own whose settings name only this program."""
+        own whose settings name only this program; returns the home."""
         if not shutil.which("xscreensaver"):
             self.skipTest("no xscreensaver (scripts/install-deps.sh installs it)")
         home = tempfile.mkdtemp(prefix="home-", dir=self.folder)
@@ -293,21 +310,10 @@ class ScreenSaver(program.DesktopTestCase):
                     f"programs:\t{prog.path('skyturn')}\n")
         for entry in (home, os.path.join(home, ".xscreensaver")):
             os.chown(entry, *self.nobody)
-        env = dict(self.desk.env, HOME=home)
-        env.pop("XDG_RUNTIME_DIR", None)
-        with open(os.path.join(self.folder, "xscreensaver.log"), "wb") as log:
-            daemon = subprocess.Popen(
-                ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                 "xscreensaver", "-no-splash", "-verbose"],
-                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-
-        def stop():
-            daemon.terminate()
-            daemon.wait(10)
-
-        self.addCleanup(stop)
+        self.as_nobody(["xscreensaver", "-no-splash", "-verbose"], home, "xscreensaver.log")
         wait_for(lambda: self.desk.run(["xscreensaver-command", "-time"]), 10,
                  "the daemon to answer")
+        return home
 
     def screen_fit(self, shot):
         """How well the screen matches the real sky mapped as an upright square about
@@ -351,6 +357,27 @@ class ScreenSaver(program.DesktopTestCase):
                          "the settings file was written")
         self.assertEqual(sorted(os.listdir(prog.dir)),
                          sorted([LOG_FILE, SETTINGS_FILE, SKY_FILE, "skyturn"]))
+
+    def test_the_settings_dialogue_shows_it_in_its_preview(self):
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS},
+                            as_nobody=True)
+        home = self.start_daemon(prog)
+        dialogue = self.as_nobody(["xscreensaver-settings"], home, "settings.log")
+        pid = wait_for(lambda: pid_of(prog.path("skyturn")), 15,
+                       "the dialogue to start the program in its preview")
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().decode().split("\0")[1:-1]
+        self.assertEqual(args[0], "--window-id", args)
+        preview = self.desk.geometry(int(args[1], 0))[:4]
+        self.assertLess(preview[2] * preview[3], SCREEN_WIDTH * SCREEN_HEIGHT / 4,
+                        f"a preview of {preview}")
+        self.wait_sky_fills(preview, "in the preview")
+
+        dialogue.terminate()
+        dialogue.wait(10)
+        wait_for(lambda: process_ended(pid), 5, "the program to end with the dialogue")
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS)
 
 
 if __name__ == "__main__":
