@@ -103,16 +103,12 @@ class Run(program.Program):
     its own and the XDG variables given (the rest unset)."""
 
     def __init__(self, case, executable, home, xdg=None):
-        self.case = case
-        self.desk = case.desk
+        super().__init__(case, {})  # a copy of its own that stays unused
         self.dir = os.path.dirname(executable)
         self.executable = executable
         self.home = home
         self.xdg = xdg or {}
-        self.output = os.path.join(case.folder, "run.out")
-        self.errors = os.path.join(case.folder, "run.err")
         self.as_nobody = True
-        self.proc = None
         self.log_path = os.path.join(self.dir, LOG_FILE)
 
     def start(self):
