@@ -47,12 +47,21 @@ def build_dir():
     return path
 
 
-def run(argv, **kwargs):
+def tool_env(**variables):
+    """The environment for a tool: ours, without what a sanitizer build preloads for
+    the program, with these variables."""
+    env = dict(os.environ, **variables)
+    env.pop("LD_PRELOAD", None)
+    return env
+
+
+def run(argv, env=None):
     """Runs a tool; returns its standard output and error together, raising when it fails."""
     done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=240, **kwargs)
+                          stderr=subprocess.STDOUT, timeout=240, env=env or tool_env())
     text = done.stdout.decode("utf-8", "replace")
-    program.expect(done.returncode == 0, f"{' '.join(argv)} exited {done.returncode}: {text}")
+    program.expect(done.returncode == 0,
+                   f"{' '.join(argv)} exited {done.returncode}: {text}")
     return text
 
 
@@ -168,7 +177,7 @@ class Installed(program.DesktopTestCase):
     def test_install_into_destdir_puts_each_file_in_place_and_they_validate(self):
         destdir = os.path.join(self.folder, "dest")
         run(["cmake", "--install", self.build, "--prefix", "/usr/local"],
-            env=dict(os.environ, DESTDIR=destdir))
+            env=tool_env(DESTDIR=destdir))
         prefix = os.path.join(destdir, "usr/local")
         self.assertEqual(tree(destdir, files_only=True),
                          ["usr/local/" + name for name in INSTALLED])
@@ -198,7 +207,7 @@ class Installed(program.DesktopTestCase):
 
         page = run(["man", "--warnings", "-l", "-Tutf8", os.path.join(prefix, "share/man/man1",
                                                                      "skyturn.1")],
-                   env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+                   env=tool_env(MANWIDTH="80", LC_ALL="C.UTF-8"))
         page = re.sub(".\b", "", page)  # no overstriking for bold and underline
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
                         "EXIT STATUS"]:
@@ -218,11 +227,8 @@ class Installed(program.DesktopTestCase):
                            "libc6"]:
             self.assertIn(dependency, depends)
         self.assertEqual(run(["dpkg-deb", "--field", self.package, "Version"]).strip(), "2.06")
-        findings = subprocess.run(["lintian", "--fail-on", "error", self.package],
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
-        text = findings.stdout.decode("utf-8", "replace")
-        self.assertTrue(findings.returncode == 0 and "\nE: " not in "\n" + text,
-                        f"lintian: {text}")
+        text = run(["lintian", "--fail-on", "error", self.package])
+        self.assertNotIn("\nE: ", "\n" + text, f"lintian: {text}")
 
     def test_installed_read_only_shows_its_sky_and_keeps_settings_and_log_in_the_users_folders(
             self):
