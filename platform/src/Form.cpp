@@ -224,7 +224,13 @@ void TForm::Show() {
   impl_->widget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TForm::Close() { impl_->widget->close(); }
+// Hidden, not closed: closing destroys the native windows, and a report shown
+// during the shutdown would have Qt make them again (activating the report names
+// the window that last had the focus), windows that nothing then destroys.
+void TForm::Close() {
+  impl_->widget->hide();
+  impl_->Closed();
+}
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
