@@ -12,14 +12,27 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 15
 ASAN_BUILD ?= build-asan
+# Warnings are errors in `make test`'s build (SKYTURN_WERROR); elsewhere they are
+# only shown, unless the tree was configured for a test before.
+WERROR ?= OFF
+test: WERROR = ON
+# Written once the main tree is configured; it holds the SKYTURN_WERROR value.
+CONFIGURED = $(BUILD)/.configured
 
 .PHONY: deps configure build run install deb test test-asan fuzz bench clean
 
 deps:
 	./scripts/install-deps.sh
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The package check and CMake run only for a new tree, or for a test's build in a
+# tree configured without warnings as errors: once configured, the build re-runs
+# CMake itself when a CMakeLists.txt changes.
+configure:
+	@if [ ! -f $(CONFIGURED) ] || { [ $(WERROR) = ON ] && ! grep -qx ON $(CONFIGURED); }; then \
+	  ./scripts/install-deps.sh && \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_WERROR=$(WERROR) && \
+	  echo $(WERROR) >$(CONFIGURED); \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -57,4 +70,4 @@ fuzz: deps
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

@@ -4,7 +4,7 @@
 #   fuzz/run.sh <build folder> [seconds per fuzzer, 60] [fuzzer names...]
 # The corpus grows in <build>/fuzz/corpus/<name>; a crashing input is saved in
 # <build>/fuzz/artifacts/<name>/ and the run's output in <build>/fuzz/<name>.log.
-# Real BMP files from ../shared/bmpsuite, when present, are extra seeds.
+# Real BMP files from the build's SKYTURN_BMPSUITE_DIR, when present, are extra seeds.
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh <build folder> [seconds] [fuzzers...]}" && pwd)
 seconds=${2:-60}
@@ -12,7 +12,7 @@ shift $(($# < 2 ? $# : 2))
 fuzzers=("$@")
 [ ${#fuzzers[@]} -eq 0 ] && fuzzers=(BitmapFuzzer SettingsFuzzer)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-bmpsuite="$source_dir/../shared/bmpsuite"
+bmpsuite=$(sed -n 's/^SKYTURN_BMPSUITE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 # libFuzzer checks for leaks after any input that allocated more than it freed.
 # A request too large for the allocator reaches Qt as a null it handles, while

@@ -319,7 +319,7 @@ TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
 namespace {
 
 std::string Suite(const std::string& folder) {
-  return std::string(SHARED_DIR) + "/bmpsuite/" + folder;
+  return std::string(BMPSUITE_DIR) + "/" + folder;
 }
 
 std::vector<std::string> SuiteFiles(const std::string& folder) {

@@ -63,7 +63,7 @@ AnsiString Fixed(double x, std::uint8_t decimals) {
       }
       text[i] = '0';
     }
-    if (i < 0) text.insert(0, "1");
+    if (i < 0) text = "1" + text;
   }
   const bool zero = text.find_first_not_of("0.") == AnsiString::npos;
   return std::signbit(x) && !zero ? "-" + text : text;

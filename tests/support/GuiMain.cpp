@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "TestSupport.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   Application->Initialize();
-  const int result = RUN_ALL_TESTS();
+  const int result = RunAllTests();
   Application->Finalize();
   return result;
 }

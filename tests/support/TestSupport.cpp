@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
@@ -220,4 +221,10 @@ std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
   int status = 0;
   waitpid(child, &status, 0);
   return result;
+}
+
+int RunAllTests() {
+  const int result = RUN_ALL_TESTS();
+  if (result != 0) return result;
+  return testing::UnitTest::GetInstance()->skipped_test_count() > 0 ? 77 : 0;
 }

@@ -69,6 +69,10 @@ class TinyTmpfs {
   std::string dir_;
 };
 
+// Runs every test. A run whose tests all passed but some were skipped ends with
+// status 77, which tests/CMakeLists.txt tells CTest to count as skipped.
+int RunAllTests();
+
 // Handles events until the condition holds or the time is up; says whether it held.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 void RunEventsFor(int ms);
