@@ -70,6 +70,9 @@ TEST_F(InputTest, CharacterKeysCloseTheProgramOthersDoNot) {
       {"Left", ""},       {"Right", ""},       {"Up", ""},         {"Down", ""},
       {"F1", ""},         {"alt+a", ""},       {"Shift_L", ""},    {"Control_L", ""},
       {"Delete", ""},     {"KP_Delete", ""},
+      // With Ctrl only a letter types a character.
+      {"ctrl+z", "\x1a"}, {"ctrl+shift+b", "\x02"}, {"ctrl+1", ""}, {"ctrl+minus", ""},
+      {"ctrl+equal", ""}, {"ctrl+period", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

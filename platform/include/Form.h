@@ -66,7 +66,9 @@ class TForm : public TWinControl {
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
   void SetFormStyle(TFormStyle style);
-  TWindowState WindowState() const { return windowState_; }
+  // Once shown, the window's real state: the window manager may maximize it, or
+  // make it normal again, on its own.
+  TWindowState WindowState() const;
   void SetWindowState(TWindowState state);
 
   void SetColor(TColor color);
@@ -99,6 +101,7 @@ class TForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  void NameForWindowLists();
   void ShowInState();
   void ApplyBounds();
   void FrameMayHaveArrived();
@@ -110,7 +113,7 @@ class TForm : public TWinControl {
   TCursor cursor_ = crDefault;
   TBorderStyle borderStyle_ = bsSizeable;
   bool stayOnTop_ = false;
-  TWindowState windowState_ = wsNormal;
+  TWindowState windowState_ = wsNormal;  // the state asked for
   bool alphaBlend_ = false;
   std::uint8_t alphaBlendValue_ = 255;
   bool shown_ = false;

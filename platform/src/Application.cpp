@@ -78,9 +78,11 @@ void TApplication::Initialize() {
   PrepareEnvironment();
   // Qt would abort without one; the program says so and leaves every file alone.
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
+  // Qt names the windows' class (WM_CLASS) after the program's name and its
+  // application name: both are the title.
   static int argc = 1;
-  static char name[] = "skyturn";
-  static char* argv[] = {name, nullptr};
+  static std::string name = Title();
+  static char* argv[] = {name.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(Title()));
   // The main form's closing ends the loop, not the last window's: an error report

@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
@@ -32,8 +31,9 @@ bool TControl::Visible() const { return !impl_->widget->isHidden(); }
 
 void TControl::SetVisible(bool visible) {
   if (visible == Visible()) return;
-  // A hidden control gives the keyboard focus back to its window.
-  QWidget* focus = QApplication::focusWidget();
+  // A hidden control gives the keyboard focus back to its window. The window's own
+  // focus counts, also while the window is not active.
+  QWidget* focus = impl_->widget->window()->focusWidget();
   const bool hadFocus = focus && (focus == impl_->widget || impl_->widget->isAncestorOf(focus));
   impl_->widget->setVisible(visible);
   if (visible) impl_->widget->raise();

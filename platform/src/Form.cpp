@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <cstdlib>
+#include <string_view>
 
 #include "Application.h"
 #include "ControlsImpl.h"
@@ -30,7 +32,9 @@ class FormWidget : public QWidget {
   }
   void keyPressEvent(QKeyEvent* event) override {
     // Keys a focused control did not use travel up to here; they are not the form's.
-    QWidget* focus = QApplication::focusWidget();
+    // The window's own focus counts, not Qt's: Qt has none while the window manager
+    // has not made the window active, as when a frame switch made it anew.
+    QWidget* focus = focusWidget();
     if (focus && focus != this) return QWidget::keyPressEvent(event);
     impl_->KeyPress(event);
   }
@@ -79,15 +83,15 @@ bool CharacterOf(const QKeyEvent* event, char& key) {
       event->key() == Qt::Key_Delete) {
     return false;
   }
-  const QString text = event->text();
-  if (text.isEmpty()) {
-    // Some keyboard layouts give Ctrl with a letter no text; it is still a control character.
-    if ((modifiers & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
-      key = static_cast<char>(event->key() - Qt::Key_A + 1);
-      return true;
-    }
-    return false;
+  // With Ctrl only a letter makes a character, a control character; some keyboard
+  // layouts give it no text.
+  if (modifiers & Qt::ControlModifier) {
+    if (event->key() < Qt::Key_A || event->key() > Qt::Key_Z) return false;
+    key = static_cast<char>(event->key() - Qt::Key_A + 1);
+    return true;
   }
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
   key = FromQString(text.left(1))[0];
   return true;
 }
@@ -127,8 +131,8 @@ TForm::Impl::~Impl() {
 }
 
 void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && focus != widget && widget->isAncestorOf(focus)) {
+  QWidget* focus = widget->focusWidget();
+  if (focus && focus != widget) {
     QCoreApplication::sendEvent(focus, event);
     return;
   }
@@ -214,12 +218,19 @@ void TForm::Show() {
     return;
   }
   ShowInState();
+  NameForWindowLists();
   impl_->widget->raise();
   impl_->widget->activateWindow();
   impl_->widget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TForm::Close() { impl_->widget->close(); }
+// Hidden, not closed: closing destroys the native windows, and a report shown
+// during the shutdown would have Qt make them again (activating the report names
+// the window that last had the focus), windows that nothing then destroys.
+void TForm::Close() {
+  impl_->widget->hide();
+  impl_->Closed();
+}
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
@@ -267,11 +278,18 @@ void TForm::ApplyBounds() {
     w->resize(width_, height_);
     return;
   }
-  if (windowState_ != wsNormal) return;
+  if (WindowState() != wsNormal) return;
+  // A frameless window's bounds are its own, whatever frame Qt still counts from
+  // before the frame was switched off.
+  if (borderStyle_ == bsNone) {
+    awaitingFrame_ = false;
+    w->setGeometry(left_, top_, std::max(1, width_), std::max(1, height_));
+    return;
+  }
   const QSize frame = w->frameGeometry().size() - w->size();
   // The bounds are outer bounds; a frame the window manager has not drawn yet has
   // no size, so they are applied again once it has one.
-  awaitingFrame_ = borderStyle_ != bsNone && frame.isNull();
+  awaitingFrame_ = frame.isNull();
   w->move(left_, top_);
   w->resize(std::max(1, width_ - frame.width()), std::max(1, height_ - frame.height()));
 }
@@ -301,20 +319,49 @@ void TForm::ApplyWindowFlags() {
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
   QWidget* w = impl_->widget;
   if (w->windowFlags() == flags) return;
-  // Qt hides a window whose flags change; the window manager reads the new
-  // decorations when it is shown again.
+  // Qt hides a window whose flags change and makes its native window anew; the
+  // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
   w->setWindowFlags(flags);
   if (wasVisible) {
     ShowInState();
+    NameForWindowLists();
     w->activateWindow();
   }
 }
 
+// Task bars and window lists show the application title, while the frame shows
+// the caption. Qt sets only the EWMH icon name; WM_ICON_NAME is set here, on
+// every native window the form gets.
+void TForm::NameForWindowLists() {
+  QWidget* w = impl_->widget;
+  const QString title = QString::fromStdString(Application->Title());
+  w->setWindowIconText(title);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !w->internalWinId()) return;
+  xcb_connection_t* c = x11->connection();
+  constexpr std::string_view kUtf8 = "UTF8_STRING";
+  xcb_intern_atom_reply_t* utf8 = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, kUtf8.size(), kUtf8.data()), nullptr);
+  if (!utf8) return;
+  const QByteArray name = title.toUtf8();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w->internalWinId()),
+                      XCB_ATOM_WM_ICON_NAME, utf8->atom, 8, static_cast<std::uint32_t>(name.size()),
+                      name.constData());
+  std::free(utf8);
+  xcb_flush(c);
+}
+
+TWindowState TForm::WindowState() const {
+  if (!shown_ || Hosted()) return windowState_;
+  const Qt::WindowStates state = impl_->widget->windowState();
+  return state & (Qt::WindowMaximized | Qt::WindowFullScreen) ? wsMaximized : wsNormal;
+}
+
 void TForm::SetWindowState(TWindowState state) {
-  if (state == windowState_) return;
+  const bool changes = state != WindowState();
   windowState_ = state;
-  if (shown_) ShowInState();
+  if (shown_ && changes) ShowInState();
 }
 
 void TForm::ShowInState() {

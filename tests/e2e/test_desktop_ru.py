@@ -1,14 +1,17 @@
 """On a desktop set up as a Russian user sets it up: a locale that writes numbers
-with a decimal comma, folders and program names that are not ASCII."""
+with a decimal comma, folders and program names that are not ASCII, and a window
+manager that moves the window on its own."""
 
+import re
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
-from desktop import wait_for
-from fixtures import DEFAULT_SETTINGS, SKY_FILE
-from program import MARKER_SKY, STARTUP_LINES, TICK, opacity
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
+from fixtures import DEFAULT_SETTINGS, SETTINGS_FILE, SKY_FILE, settings_bytes
+from program import MARKER_SKY, STARTUP_LINES, TICK, Panel, opacity, open_panel
+from sky import outer_bounds
 
 # The locale variables of the suite's own environment are left out, so that each
 # run has only the ones it names.
@@ -22,6 +25,22 @@ def locale_env(**variables):
 def installed_locales():
     out = subprocess.run(["locale", "-a"], capture_output=True, check=True).stdout.decode()
     return {name.lower() for name in out.split()}
+
+
+# A window of its own at these outer bounds, not full screen.
+WINDOWED = dict(FullScr=0, WinLeft=100, WinTop=80, WinWidth=640, WinHeight=480)
+NORMAL_BOUNDS = (100, 80, 640, 480)
+# The check box "Рамка окна" and the rotation step's field, in panel pixels.
+FRAME_BOX = (100, 170)
+STEP_FIELD_TOP = 72
+
+
+def texts_of(value):
+    """The strings of a property as xprop prints them, bytes outside ASCII in octal
+    escapes, decoded as UTF-8."""
+    quoted = re.findall(r'"((?:[^"\\]|\\.)*)"', value or "")
+    return [q.encode("latin-1").decode("unicode_escape").encode("latin-1").decode("utf-8")
+            for q in quoted]
 
 
 def red_pixels(shot):
@@ -76,6 +95,109 @@ class RussianDesktop(program.DesktopTestCase):
             lambda: (self.desk.windows(prog.proc.pid, "Form1") or [None])[0])
         self.assertEqual(len(pictures), 1, "one report of the missing sky")
         self.assertEqual(prog.close_with_key("q"), [], "error reports on the way out")
+
+    def framed(self, prog, window):
+        """Switches the frame on from the panel; returns the framed window and its panel."""
+        panel = open_panel(self.desk, window, (150, 150))
+        panel.click(*FRAME_BOX)
+        window = prog.framed_window()
+        panel = Panel(self.desk, window)
+        wait_for(panel.shown, 5, "the panel after the frame came")
+        return window, panel
+
+    def maximize(self, window):
+        self.desk.run(["wmctrl", "-i", "-r", str(window), "-b",
+                       "add,maximized_vert,maximized_horz"])
+        wait_for(lambda: "MAXIMIZED_HORZ" in (self.desk.prop(window, "_NET_WM_STATE") or ""), 5,
+                 "the window manager to maximize the window")
+        wait_for(lambda: self.desk.geometry(window)[2] > 640, 5, "the window to grow")
+
+    def test_maximized_by_the_window_manager_keeps_the_last_normal_bounds(self):
+        desk = self.desk
+        # Ended by a key while maximized: the bounds captured with the frame are saved.
+        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
+        window, panel = self.framed(prog, prog.main_window())
+        panel.click_ok()
+        self.maximize(window)
+        desk.activate(window)
+        desk.keys("q")
+        self.assertEqual(prog.wait_exit(), [])
+        self.assertEqual(prog.settings(), dict(DEFAULT_SETTINGS, **WINDOWED, Border=1))
+
+        # The frame switched off while maximized: no capture, the window goes back to
+        # the normal bounds.
+        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
+        window, panel = self.framed(prog, prog.main_window())
+        self.maximize(window)
+        panel = Panel(desk, window)
+        wait_for(lambda: panel.shown() and panel.origin()[0] > 400, 5, "the panel re-centred")
+        panel.click(*FRAME_BOX)
+        wait_for(lambda: desk.geometry(prog.main_window())[:4] == NORMAL_BOUNDS, 5,
+                 "the window at its normal bounds")
+        Panel(desk, prog.main_window()).click_ok()
+        self.assertEqual(prog.close_with_key("q"), [])
+        self.assertEqual(prog.settings(), dict(DEFAULT_SETTINGS, **WINDOWED))
+
+    def test_the_frame_switched_off_gives_back_the_same_bounds(self):
+        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
+        window, panel = self.framed(prog, prog.main_window())
+        panel.click(*FRAME_BOX)
+        wait_for(lambda: self.desk.geometry(prog.main_window())[:4] == NORMAL_BOUNDS, 5,
+                 "the window at its bounds without the frame")
+        Panel(self.desk, prog.main_window()).click_ok()
+        self.assertEqual(prog.close_with_key("q"), [])
+        self.assertEqual(prog.settings(), dict(DEFAULT_SETTINGS, **WINDOWED))
+
+    def test_keys_typed_into_the_panel_after_the_frame_came_stay_there(self):
+        desk = self.desk
+        prog = self.start({SKY_FILE: MARKER_SKY,
+                           SETTINGS_FILE: settings_bytes(**WINDOWED, FrPerSec=20, Dfi=5)})
+        window, panel = self.framed(prog, prog.main_window())
+        # The check box has the focus: a letter is no character typed at the window.
+        desk.keys("x", "space")
+        wait_for(lambda: not desk.prop_ints(window, "_NET_FRAME_EXTENTS") or
+                 sum(desk.prop_ints(window, "_NET_FRAME_EXTENTS")) == 0, 5,
+                 "space to switch the frame off again")
+        window = prog.main_window()
+        panel = Panel(desk, window)
+        wait_for(panel.shown, 5, "the panel after the frame went")
+        desk.keys("x")
+        prog.check_alive()
+        # Typing into a field, Esc included, stays in the field.
+        applied = prog.applied()
+        panel.edit(STEP_FIELD_TOP, ["250", "<Escape>", "<a>"])
+        prog.wait_applied(applied + 1)
+        prog.check_alive()
+        panel.click_ok()
+        self.assertEqual(prog.close_with_key("q"), [])
+        self.assertEqual(prog.settings()["Dfi"], 250)
+
+    def test_ctrl_with_a_digit_or_a_sign_is_no_character(self):
+        desk = self.desk
+        prog = self.start({SKY_FILE: MARKER_SKY})
+        window = prog.main_window()
+        desk.activate(window)
+        desk.keys("ctrl+1", "ctrl+0", "ctrl+minus", "ctrl+equal", "ctrl+plus", "ctrl+period",
+                  "ctrl+slash")
+        # The panel opening after them shows the keys were handled and did not end it.
+        panel = open_panel(desk, window, (1000, 800))
+        prog.check_alive()
+        panel.click_ok()
+        self.assertEqual(prog.close_with_key("ctrl+a"), [])
+
+    def test_window_lists_show_the_title_while_the_frame_shows_form1(self):
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)},
+                            name="НЕБО")
+        prog.start()
+        window, panel = self.framed(prog, prog.main_window())
+        desk = self.desk
+        self.assertEqual(desk.prop(window, "WM_NAME"), '"Form1"')
+        self.assertEqual(desk.prop(window, "_NET_WM_NAME"), '"Form1"')
+        self.assertEqual(desk.prop(window, "WM_ICON_NAME"), '"Небо"')
+        self.assertEqual(desk.prop(window, "_NET_WM_ICON_NAME"), '"Небо"')
+        self.assertEqual(texts_of(desk.prop(window, "WM_CLASS")), ["Небо", "Небо"])
+        panel.click_ok()
+        self.assertEqual(prog.close_with_key("q"), [])
 
 
 if __name__ == "__main__":

@@ -9,12 +9,12 @@ from program import MARKER_SKY, open_panel
 
 
 class KeysAndClicks(program.DesktopTestCase):
-    def test_tab_arrows_function_keys_alt_modifiers_and_the_mouse_keep_it(self):
+    def test_tab_delete_arrows_function_keys_alt_modifiers_and_the_mouse_keep_it(self):
         desk = self.desk
         prog = self.start({SKY_FILE: MARKER_SKY})
         window = prog.main_window()
         desk.activate(window)
-        desk.keys("Tab", "Right", "Down", "F5", "alt+x", "shift", "ctrl")
+        desk.keys("Tab", "Delete", "Right", "Down", "F5", "alt+x", "shift", "ctrl")
         desk.move_pointer(200, 200)
         desk.move_pointer(1000, 800)
         # The panel opening after them shows the keys were handled and did not end it.
