@@ -1,6 +1,7 @@
 // The application object's title and standard error report.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,6 +123,33 @@ TEST_F(ErrorReport, AnErrorWhileAReportIsShownDoesNotStackAnother) {
   Application->Dispatch([] { throw Exception("later"); });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].text, "later.");
+}
+
+// Reports keep the system's own texts, which name no file: the file goes to
+// standard error, one line beside each report.
+TEST_F(ErrorReport, NamesTheFileOnStandardErrorBesideTheReport) {
+  const struct {
+    std::function<void()> fail;
+    std::string shown;
+    std::string line;  // on standard error
+  } cases[] = {
+      {[] { throw EInOutError(io_result::kDiskFull, "/home/u/!log"); }, "Disk full.",
+       "Skyturn: /home/u/!log: Disk full.\n"},
+      {[] { throw EInOutError(io_result::kAccessDenied, "kvw206.kvw"); }, "File access denied.",
+       "Skyturn: kvw206.kvw: File access denied.\n"},
+      {[] { throw EInvalidGraphic("Bitmap image is not valid", "/sky/Sky.bmp"); },
+       "Bitmap image is not valid.", "Skyturn: /sky/Sky.bmp: Bitmap image is not valid.\n"},
+      {[] { throw Exception("no file"); }, "no file.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    seen.clear();
+    testing::internal::CaptureStderr();
+    Application->Dispatch(c.fail);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, c.shown);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Files of fixed-size records: reading as far as a file goes, and a rewrite that
 // leaves either the old records or all the new ones, whatever fails part-way.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,14 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Bitmap.h"
 #include "Files.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -241,6 +248,161 @@ TEST_F(RecordFile, SaveKilledPartWayKeepsTheOldFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(ReadFile(name), BytesOf(old));
+}
+
+// A link named as the file used to be replaced by a plain file, and what it named
+// never updated.
+TEST_F(RecordFile, ASaveThroughSymbolicLinksReplacesWhatTheyNameAndKeepsThem) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string target;
+    bool targetExists;
+  } cases[] = {
+      {"into a subfolder", {{"kvw206.kvw", "real/settings"}}, "real/settings", true},
+      {"by an absolute path", {{"kvw206.kvw", dir / "real/absolute"}}, "real/absolute", true},
+      {"to another link", {{"kvw206.kvw", "hop"}, {"hop", "real/last"}}, "real/last", true},
+      {"back up a folder",
+       {{"kvw206.kvw", "real/up"}, {"real/up", "../real/top"}},
+       "real/top",
+       true},
+      {"to no file yet", {{"kvw206.kvw", "real/new"}}, "real/new", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "real");
+    for (const auto& link : c.links) fs::remove(dir / link.first);
+    fs::create_directory(dir / "real");
+    for (const auto& link : c.links) fs::create_symlink(link.second, dir / link.first);
+    if (c.targetExists) WriteFile(dir / c.target, BytesOf(MakeRecord('a')));
+    TFileOf<Record> file(name);
+    EXPECT_EQ(ErrorOf([&] { SaveNewRecord(file); }), "");
+    for (const auto& link : c.links) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link.first))) << link.first;
+    }
+    EXPECT_EQ(ReadFile(dir / c.target), BytesOf(MakeRecord('z')));
+    for (const std::string& left : NamesIn(dir / "real")) {
+      EXPECT_NE(left.rfind(".~", 0), 0u) << "a temporary file is left: " << left;
+    }
+  }
+}
+
+// A 0600 file came back 0644, and a save by root gave another user's file to root.
+TEST_F(RecordFile, ASaveKeepsTheFileModeAndOwner) {
+  const mode_t mask = umask(027);
+  const struct {
+    const char* name;
+    int oldMode;  // -1: no file before the save
+    mode_t mode;
+  } cases[] = {
+      {"private", 0600, 0600},  {"group readable", 0640, 0640}, {"all may write", 0666, 0666},
+      {"odd bits", 0604, 0604}, {"new file", -1, 0640},  // 0666 less the umask
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(name);
+    if (c.oldMode >= 0) {
+      WriteRecords({MakeRecord('a')});
+      ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    TFileOf<Record> file(name);
+    SaveNewRecord(file);
+    struct stat st {};
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  umask(mask);
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown(name.c_str(), kNobody, kNogroup), 0);
+  TFileOf<Record> file(name);
+  SaveNewRecord(file);
+  struct stat st {};
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+}
+
+// A folder whose path is as long as the system takes, but not with a file's name
+// after it: every file in it is reached through the folder's descriptor.
+class LongFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string path = base.path();
+    int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (path.size() < kFolderLength) {
+      const std::size_t room = kFolderLength - path.size() - 1;
+      // Each step at most a name's length, and never a last one too short to be one.
+      std::string step(std::min<std::size_t>(room > 300 ? 200 : room, 255), 'd');
+      ASSERT_EQ(mkdirat(fd, step.c_str(), 0755), 0) << path.size();
+      const int next = openat(fd, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      path += "/" + step;
+    }
+    folder = path;
+    folderFd = fd;
+  }
+  void TearDown() override {
+    close(folderFd);
+    // Deeper than any full path may go: rm walks it by descriptors.
+    ASSERT_EQ(std::system(("rm -rf '" + base.path() + "'/d*").c_str()), 0);
+  }
+
+  std::string ReadAt(const char* leaf) const {
+    const int fd = openat(folderFd, leaf, O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    char buffer[256];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    if (fd >= 0) close(fd);
+    return bytes;
+  }
+
+  // A file name in the folder is past the limit; the folder's own path is not.
+  static constexpr std::size_t kFolderLength = PATH_MAX - 5;
+  TempDir base;
+  std::string folder;
+  int folderFd = -1;
+};
+
+TEST_F(LongFolder, SettingsLogAndPictureAreReadAndWritten) {
+  ASSERT_EQ(folder.size(), kFolderLength);
+  const std::string settings = folder + "/kvw206.kvw";
+  {
+    TFileOf<Record> file(settings);
+    EXPECT_EQ(ErrorOf([&] { SaveNewRecord(file); }), "");
+  }
+  EXPECT_EQ(ReadAt("kvw206.kvw"), BytesOf(MakeRecord('z')));
+  EXPECT_TRUE(FileExists(settings));
+  {
+    TFileOf<Record> file(settings);
+    Record r{};
+    EXPECT_EQ(ErrorOf([&] {
+                file.Reset();
+                file.Read(r);
+                file.Close();
+              }),
+              "");
+    EXPECT_EQ(BytesOf(r), BytesOf(MakeRecord('z')));
+  }
+
+  TTextFile log;
+  log.Assign(folder + "/!log");
+  EXPECT_EQ(ErrorOf([&] {
+              log.Rewrite();
+              log.WriteLine("line");
+              log.Close();
+            }),
+            "");
+  EXPECT_EQ(ReadAt("!log"), "line\r\n");
+
+  WriteBmp24(base / "Sky.bmp", 4, 4, [](int, int) { return RGB(1, 2, 3); });
+  ASSERT_EQ(renameat(AT_FDCWD, (base / "Sky.bmp").c_str(), folderFd, "Sky.bmp"), 0);
+  TBitmap sky;
+  EXPECT_NO_THROW(sky.LoadFromFile(folder + "/Sky.bmp"));
+  EXPECT_EQ(sky.Width(), 4);
+  EXPECT_EQ(sky.Pixel(0, 0), RGB(1, 2, 3));
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class TPlace;
+struct stat;
 
 bool FileExists(const std::string& name);
 
@@ -49,8 +53,7 @@ class TTextFile {
 // may not be written but the file may is the file emptied and written in place.
 class TRecordFile {
  public:
-  TRecordFile(std::string name, std::size_t recordSize)
-      : name_(std::move(name)), recordSize_(recordSize) {}
+  TRecordFile(std::string name, std::size_t recordSize);
   TRecordFile(const TRecordFile&) = delete;
   TRecordFile& operator=(const TRecordFile&) = delete;
   ~TRecordFile();
@@ -67,11 +70,14 @@ class TRecordFile {
 
  private:
   void Discard();
+  void KeepOwnerAndMode(const struct stat& old);
+  [[noreturn]] void RaiseAndDiscard();
 
   std::string name_;
   std::size_t recordSize_;
   int fd_ = -1;
-  std::string tempName_;  // set while a rewrite is in progress
+  std::unique_ptr<TPlace> target_;  // the file a rewrite replaces, links followed
+  std::string tempLeaf_;            // set while a rewrite is in progress
 };
 
 template <class Record>

@@ -14,21 +14,29 @@ class Exception : public std::runtime_error {
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
   // The text, then the file name it is about.
   Exception(const std::string& text, const std::string& fileName)
-      : std::runtime_error(text + fileName), fileNameLength_(fileName.size()) {}
+      : std::runtime_error(text + fileName), fileNameLength_(fileName.size()), file_(fileName) {}
   // The file name at the end of the message; empty when it names no file.
   std::string_view FileName() const {
     const std::string_view message = what();
     return message.substr(message.size() - fileNameLength_);
   }
+  // The file the failure is about, whether the message names it or not; empty
+  // when it is about no file.
+  const std::string& File() const { return file_; }
+
+ protected:
+  void SetFile(std::string file) { file_ = std::move(file); }
 
  private:
   std::size_t fileNameLength_ = 0;
+  std::string file_;
 };
 
 // The standard input/output error: ErrorCode is the run-time library's I/O result.
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(int code);
+  // The text is the I/O result's alone; the file goes to File().
+  explicit EInOutError(int code, std::string file = {});
   int ErrorCode;
 };
 
@@ -41,7 +49,9 @@ class EFOpenError : public Exception {
 // A picture file that is not a valid bitmap.
 class EInvalidGraphic : public Exception {
  public:
-  using Exception::Exception;
+  explicit EInvalidGraphic(const std::string& message, std::string file = {}) : Exception(message) {
+    SetFile(std::move(file));
+  }
 };
 
 // I/O result codes the program's files can produce.

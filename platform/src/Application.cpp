@@ -152,10 +152,16 @@ std::string TApplication::Title() const {
 
 void TApplication::ShowException(const std::exception& error) {
   const std::string text = ShownText(error).toStdString();
+  // The report's text is the system's own; the file it is about goes beside it.
+  const auto* about = dynamic_cast<const Exception*>(&error);
+  const std::string file = about ? about->File() : std::string();
+  if (!file.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", Title().c_str(), file.c_str(), text.c_str());
+  }
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
   if (reporting_ || DisplayLost()) {
-    std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
+    if (file.empty()) std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
     return;
   }
   reporting_ = true;

@@ -124,9 +124,9 @@ void TBitmap::LoadFromFile(const std::string& name) {
     if (fd >= 0) ::close(fd);
     throw EFOpenError("Cannot open file ", name);
   }
-  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
+  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid, name);
   const QByteArray data = file.readAll();
-  if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid);
+  if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid, name);
 
   QBuffer buffer;
   buffer.setData(data);
@@ -134,7 +134,7 @@ void TBitmap::LoadFromFile(const std::string& name) {
   reader.setAutoDetectImageFormat(false);
   reader.setAllocationLimit(kAllocationLimitMb);
   QImage image = reader.read();
-  if (image.isNull()) throw EInvalidGraphic(kNotValid);
+  if (image.isNull()) throw EInvalidGraphic(kNotValid, name);
 
   auto loaded = std::make_unique<Image>();
   loaded->pixels = image.convertToFormat(QImage::Format_RGB32);

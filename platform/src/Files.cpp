@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,40 +11,46 @@
 #include <cstring>
 #include <utility>
 
+#include "Place.h"
 #include "SysUtils.h"
 
 namespace {
 
-[[noreturn]] void RaiseErrno() { throw EInOutError(io_result::FromErrno(errno)); }
+[[noreturn]] void RaiseErrno(const std::string& file) {
+  throw EInOutError(io_result::FromErrno(errno), file);
+}
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& file) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseErrno();
+      RaiseErrno(file);
     }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
-std::string DirectoryOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A name for the new content beside the file, free when it is taken.
+std::string TemporaryLeaf(const std::string& leaf) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6];
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+  }
+  std::string name = ".~" + leaf + ".";
+  for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
 }
 
 }  // namespace
 
 bool FileExists(const std::string& name) {
+  const TPlace place(name);
   struct stat st{};
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return place.Folder() >= 0 && ::fstatat(place.Folder(), place.Leaf(), &st, 0) == 0 &&
+         !S_ISDIR(st.st_mode);
 }
 
 TTextFile::~TTextFile() {
@@ -53,12 +60,12 @@ TTextFile::~TTextFile() {
 void TTextFile::Rewrite() {
   if (fd_ >= 0) ::close(fd_);
   used_ = 0;
-  fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) RaiseErrno();
+  fd_ = TPlace(name_).Open(O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd_ < 0) RaiseErrno(name_);
 }
 
 void TTextFile::WriteLine(std::string_view text) {
-  if (fd_ < 0) throw EInOutError(io_result::kNotOpenForOutput);
+  if (fd_ < 0) throw EInOutError(io_result::kNotOpenForOutput, name_);
   Put(text);
   Put("\r\n");
 }
@@ -76,11 +83,11 @@ void TTextFile::Put(std::string_view bytes) {
 void TTextFile::Flush() {
   const std::size_t n = used_;
   used_ = 0;
-  WriteAll(fd_, buffer_.data(), n);
+  WriteAll(fd_, buffer_.data(), n, name_);
 }
 
 void TTextFile::Close() {
-  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen);
+  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen, name_);
   const int fd = fd_;
   try {
     Flush();
@@ -90,64 +97,95 @@ void TTextFile::Close() {
     throw;
   }
   fd_ = -1;
-  if (::close(fd) != 0) RaiseErrno();
+  if (::close(fd) != 0) RaiseErrno(name_);
 }
+
+TRecordFile::TRecordFile(std::string name, std::size_t recordSize)
+    : name_(std::move(name)), recordSize_(recordSize) {}
 
 TRecordFile::~TRecordFile() { Discard(); }
 
 void TRecordFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!tempName_.empty()) ::unlink(tempName_.c_str());
-  tempName_.clear();
+  if (!tempLeaf_.empty()) ::unlinkat(target_->Folder(), tempLeaf_.c_str(), 0);
+  tempLeaf_.clear();
+  target_.reset();
 }
 
 void TRecordFile::Reset() {
   Discard();
-  fd_ = ::open(name_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) RaiseErrno();
+  fd_ = TPlace(name_).Open(O_RDWR);
+  if (fd_ < 0) RaiseErrno(name_);
 }
 
 void TRecordFile::Read(void* record) {
-  if (fd_ < 0 || !tempName_.empty()) throw EInOutError(io_result::kFileNotOpen);
+  if (fd_ < 0 || !tempLeaf_.empty()) throw EInOutError(io_result::kFileNotOpen, name_);
   auto* out = static_cast<char*>(record);
   std::size_t got = 0;
   while (got < recordSize_) {
     const ssize_t n = ::read(fd_, out + got, recordSize_ - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseErrno();
-    if (n == 0) throw EInOutError(io_result::kReadBeyondEnd);
+    if (n < 0) RaiseErrno(name_);
+    if (n == 0) throw EInOutError(io_result::kReadBeyondEnd, name_);
     got += static_cast<std::size_t>(n);
   }
 }
 
+// The new content goes where a symbolic link points, and the link stays. It is
+// written beside that file under a short name of its own, through the folder's
+// descriptor, so a folder near the system's path limit still takes it.
 void TRecordFile::Rewrite() {
   Discard();
+  target_ = std::make_unique<TPlace>(name_);
+  if (!target_->FollowLinks()) RaiseAndDiscard();
+  const int folder = target_->Folder();
+  const char* leaf = target_->Leaf();
+  struct stat old{};
+  const bool exists = ::fstatat(folder, leaf, &old, 0) == 0;
   // Replacing the file must not get round its write protection.
-  if (::access(name_.c_str(), F_OK) == 0 && ::access(name_.c_str(), W_OK) != 0) RaiseErrno();
-  std::string temp = DirectoryOf(name_) + ".~" + name_.substr(name_.rfind('/') + 1) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EPERM) && FileExists(name_)) {
-    // Nothing new may be put beside the file, but the file itself may be written:
-    // empty it in place, as a plain rewrite would.
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd_ < 0) RaiseErrno();
-    return;
+  if (exists && ::faccessat(folder, leaf, W_OK, 0) != 0) RaiseAndDiscard();
+  // A new file gets 0666 less the umask from the kernel, as any file created here.
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    tempLeaf_ = TemporaryLeaf(leaf);
+    fd = ::openat(folder, tempLeaf_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) RaiseErrno();
+  if (fd < 0) {
+    tempLeaf_.clear();
+    if ((errno == EACCES || errno == EPERM) && exists) {
+      // Nothing new may be put beside the file, but the file itself may be written:
+      // empty it in place, as a plain rewrite would.
+      fd_ = ::openat(folder, leaf, O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd_ < 0) RaiseAndDiscard();
+      return;
+    }
+    RaiseAndDiscard();
+  }
   fd_ = fd;
-  tempName_ = temp;
-  if (::fchmod(fd_, CreationMode()) != 0) {
-    const int error = errno;
-    Discard();
-    throw EInOutError(io_result::FromErrno(error));
+  if (exists) KeepOwnerAndMode(old);
+}
+
+// The owner where the process may give it (root may); the mode always, after the
+// owner, whose change clears the set-id bits.
+void TRecordFile::KeepOwnerAndMode(const struct stat& old) {
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    static_cast<void>(::fchown(fd_, old.st_uid, old.st_gid));
   }
+  if (::fchmod(fd_, old.st_mode & 07777) != 0) RaiseAndDiscard();
+}
+
+void TRecordFile::RaiseAndDiscard() {
+  const int error = errno;
+  Discard();
+  throw EInOutError(io_result::FromErrno(error), name_);
 }
 
 void TRecordFile::Write(const void* record) {
-  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen);
+  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen, name_);
   try {
-    WriteAll(fd_, static_cast<const char*>(record), recordSize_);
+    WriteAll(fd_, static_cast<const char*>(record), recordSize_, name_);
   } catch (...) {
     Discard();
     throw;
@@ -155,26 +193,24 @@ void TRecordFile::Write(const void* record) {
 }
 
 void TRecordFile::Close() {
-  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen);
-  if (tempName_.empty()) {
+  if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen, name_);
+  if (tempLeaf_.empty()) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) RaiseErrno();
+    target_.reset();
+    if (::close(fd) != 0) RaiseErrno(name_);
     return;
   }
+  const int folder = target_->Folder();
   const bool stored = ::fsync(fd_) == 0 && ::close(std::exchange(fd_, -1)) == 0 &&
-                      ::rename(tempName_.c_str(), name_.c_str()) == 0;
-  if (!stored) {
-    const int error = errno;
-    Discard();
-    throw EInOutError(io_result::FromErrno(error));
-  }
-  tempName_.clear();
-  // The rename itself reaches the disk with the directory.
-  const std::string dirName = DirectoryOf(name_);
-  const int dir = ::open(dirName.empty() ? "." : dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                      ::renameat(folder, tempLeaf_.c_str(), folder, target_->Leaf()) == 0;
+  if (!stored) RaiseAndDiscard();
+  tempLeaf_.clear();
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  target_.reset();
 }

@@ -17,6 +17,9 @@ class TPlace {
   const char* Leaf() const { return leaf_.c_str(); }
   // Opens the file; -1 and errno when the folder or the file cannot be opened.
   int Open(int flags, unsigned mode = 0) const;
+  // Moves on along symbolic links to the file the last one names, which may not
+  // exist yet; false and errno when a link cannot be followed.
+  bool FollowLinks();
 
  private:
   int folder_ = -1;

@@ -18,7 +18,10 @@ std::string InOutErrorText(int code) {
 
 }  // namespace
 
-EInOutError::EInOutError(int code) : Exception(InOutErrorText(code)), ErrorCode(code) {}
+EInOutError::EInOutError(int code, std::string file)
+    : Exception(InOutErrorText(code)), ErrorCode(code) {
+  SetFile(std::move(file));
+}
 
 int io_result::FromErrno(int error) {
   switch (error) {

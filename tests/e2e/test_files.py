@@ -180,7 +180,9 @@ class BadFiles(program.DesktopTestCase):
         self.assertEqual(prog.reports(), boxes, "more reports while the first is shown")
         prog.read_report(boxes[0])
         self.assertEqual(prog.wait_exit(), [], "more reports after the first")
-        self.assertNotIn("skyturn: ", prog.error_text(), "failures after the run ended")
+        # The report's one line naming its file, and no failure after the run ended.
+        self.assertEqual(prog.error_text().splitlines(),
+                         [f"skyturn: {prog.path(SETTINGS_FILE)}: File access denied."])
         self.assertEqual(prog.log_texts()[-1], "form destroy. все")
 
 

@@ -26,6 +26,8 @@ class OddFiles(program.DesktopTestCase):
         self.assertEqual(prog.close_with_key("q"), [], "reports on the way out")
         self.assertEqual(prog.settings()["Dfi"], 33)
         self.assertEqual(os.readlink(prog.path(LOG_FILE)), "/dev/full")
+        self.assertEqual(prog.error_text().splitlines(),
+                         [f"skyturn: {prog.path(LOG_FILE)}: Disk full."])
 
     def test_a_picture_that_is_a_fifo_is_reported_at_once(self):
         prog = self.program({})
