@@ -45,12 +45,15 @@ find_helpers() {
   if [[ -n $HELPERS_BUILD ]]; then
     BASELINE=$HELPERS_BUILD/bench/glx_baseline
     SHIM=$HELPERS_BUILD/bench/libswapcount.so
-    [[ -x $BASELINE && -f $SHIM ]] || die "no glx_baseline or libswapcount.so in $HELPERS_BUILD/bench"
+    XHIDE=$HELPERS_BUILD/bench/xhide
+    [[ -x $BASELINE && -f $SHIM && -x $XHIDE ]] || die "no glx_baseline, libswapcount.so or xhide in $HELPERS_BUILD/bench"
   else
     BASELINE=$WORK/glx_baseline
     SHIM=$WORK/libswapcount.so
     cc -O2 -o "$BASELINE" "$BENCH_DIR/glx_baseline.c" -lGL -lX11 -lm || die "cannot build glx_baseline"
     cc -O2 -shared -fPIC -o "$SHIM" "$BENCH_DIR/swapcount.c" -ldl || die "cannot build the shim"
+    XHIDE=$WORK/xhide
+    cc -O2 -o "$XHIDE" "$BENCH_DIR/xhide.c" -lX11 || die "cannot build xhide"
   fi
 }
 
