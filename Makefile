@@ -1,7 +1,11 @@
 # Everything a fresh Debian machine needs, in two commands:
 #   make run    installs what is missing, builds, and shows the sky
 #   make test   installs what is missing, builds, and runs every test
+# and, once built:
+#   make install   installs under PREFIX (default /usr/local), into DESTDIR if given
+#   make deb       builds the Debian package build/skyturn_<version>_<arch>.deb
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 # The fuzzers' build (clang) and how long each fuzzer runs; the sanitizer build.
 FUZZ_BUILD ?= build-fuzz
@@ -9,7 +13,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 15
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps configure build run test test-asan fuzz bench clean
+.PHONY: deps configure build run install deb test test-asan fuzz bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -25,6 +29,12 @@ build: configure
 run: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # A short run of each fuzzer, then every test (ctest's summary comes last).
 test: build

@@ -1,21 +1,32 @@
 #include "CommandLine.h"
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
 struct TOption {
   std::string_view Name;
+  std::string_view Alias;  // the spelling with one dash that screen saver hosts use
+  std::string_view Value;  // the value's name in the usage; empty for none
   std::string_view Help;
-  void (*Apply)(TCommandLine&);
+  void (*Apply)(TCommandLine&, std::string_view value);
 };
 
 constexpr TOption kOptions[] = {
-    {"--help", "print this help and exit",
-     [](TCommandLine& line) { line.Action = TCommandLine::TAction::ShowHelp; }},
-    {"--version", "print the version and exit",
-     [](TCommandLine& line) { line.Action = TCommandLine::TAction::ShowVersion; }},
+    {"--help", "", "", "print this help and exit",
+     [](TCommandLine& line, std::string_view) { line.Action = TCommandLine::TAction::ShowHelp; }},
+    {"--version", "", "", "print the version and exit",
+     [](TCommandLine& line, std::string_view) {
+       line.Action = TCommandLine::TAction::ShowVersion;
+     }},
+    {"--window-id", "-window-id", "ID",
+     "draw in window ID (0x... hex or decimal), as a screen saver",
+     [](TCommandLine& line, std::string_view id) { line.WindowId = id; }},
+    {"--root", "-root", "",
+     "draw in the root window (or virtual root), as a screen saver",
+     [](TCommandLine& line, std::string_view) { line.Root = true; }},
 };
 
 // Where the options' help starts; a longer name keeps two blanks before it.
@@ -23,7 +34,7 @@ constexpr std::size_t kHelpColumn = 16;
 
 const TOption* FindOption(std::string_view name) {
   for (const TOption& option : kOptions) {
-    if (option.Name == name) return &option;
+    if (option.Name == name || (!option.Alias.empty() && option.Alias == name)) return &option;
   }
   return nullptr;
 }
@@ -33,14 +44,24 @@ const TOption* FindOption(std::string_view name) {
 // Help and version answer at once; so does the first argument not understood.
 TCommandLine ParseCommandLine(std::span<const char* const> args) {
   TCommandLine line;
-  for (const char* arg : args) {
+  for (auto at = args.begin(); at != args.end(); ++at) {
+    const char* arg = *at;
     const TOption* option = FindOption(arg);
     if (!option) {
       line.Action = TCommandLine::TAction::Refuse;
       line.Refused = arg;
       return line;
     }
-    option->Apply(line);
+    std::string_view value;
+    if (!option->Value.empty()) {
+      if (std::next(at) == args.end()) {
+        line.Action = TCommandLine::TAction::NeedsValue;
+        line.Refused = arg;
+        return line;
+      }
+      value = *++at;
+    }
+    option->Apply(line, value);
     if (line.Action != TCommandLine::TAction::Run) return line;
   }
   return line;
@@ -53,10 +74,14 @@ std::string Usage() {
                      "preferences.\n\nOptions:\n";
   for (const TOption& option : kOptions) {
     text += "  ";
-    text += option.Name;
-    text.append(option.Name.size() + 2 < kHelpColumn ? kHelpColumn - option.Name.size() : 2, ' ');
+    std::string name(option.Name);
+    if (!option.Value.empty()) name.append(" ").append(option.Value);
+    text += name;
+    text.append(name.size() + 2 < kHelpColumn ? kHelpColumn - name.size() : 2, ' ');
     text += option.Help;
     text += '\n';
   }
+  text += "\nIn a screen saver's window (XSCREENSAVER_WINDOW in the environment, --window-id\n"
+          "or --root; -window-id and -root also work) the host ends it, not keys or clicks.\n";
   return text;
 }

@@ -16,9 +16,14 @@ struct TCommandLine {
     ShowHelp,     // print the usage and end
     ShowVersion,  // print the version and end
     Refuse,       // an argument not understood: the usage on standard error, status 2
+    NeedsValue,   // an option given without its value: the same
   };
   TAction Action = TAction::Run;
-  std::string Refused;  // the argument not understood
+  std::string Refused;  // the argument not understood, or the option lacking its value
+  // Where a screen saver's host wants the sky drawn: a window given by its id
+  // (as written), or else the root window.
+  std::string WindowId;
+  bool Root = false;
 };
 
 // Reads the arguments after the program's name.

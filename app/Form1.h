@@ -80,12 +80,17 @@ class TForm1 : public TForm {
   TSettings Cfg{};
   std::string_view AboutText;
   std::uint16_t AboutPos = 0;  // 1-based start of the marquee
+  // The bounds read from the settings file have not reached the window yet; a
+  // start-up stopped before that must not save the designed bounds over them.
+  bool BoundsUnapplied = false;
 
  private:
   void LoadSettings();
   void SaveSettings();
+  void KeepBoundsOnScreen();
   void CaptureBounds();
   void ApplySettings();
+  void ApplyWindowSettings();
   void LoadSky();
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);

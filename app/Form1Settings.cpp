@@ -1,10 +1,13 @@
 // The settings file, and turning the settings into the timer's period, the
 // window's frame, state and bounds, and the size of the sky square.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Files.h"
 #include "Form1.h"
 #include "Log.h"
+#include "Screen.h"
 
 namespace {
 
@@ -18,6 +21,15 @@ double Distance(double x, double y, double x0, double y0) {
   return std::sqrt((x - x0) * (x - x0) + (y - y0) * (y - y0));
 }
 
+// Where an edge at `from` that goes on for `size` pixels ends, kept within int.
+int Reach(std::int32_t from, std::int32_t size) {
+  const std::int64_t end = std::int64_t{from} + size;
+  return static_cast<int>(std::clamp<std::int64_t>(end, INT32_MIN, INT32_MAX));
+}
+
+// A centre the panel could not have set draws nothing and breaks the panel.
+double CentreInReach(double at) { return std::isfinite(at) && std::fabs(at) <= 1 ? at : 0.0; }
+
 }  // namespace
 
 void TForm1::LoadSettings() {
@@ -27,6 +39,10 @@ void TForm1::LoadSettings() {
     file.Reset();
     file.Read(Cfg);
     file.Close();
+    KeepBoundsOnScreen();
+    Cfg.X0 = CentreInReach(Cfg.X0);
+    Cfg.Y0 = CentreInReach(Cfg.Y0);
+    BoundsUnapplied = true;
   } else {
     Cfg.FullScr = 1;
     Cfg.FrPerSec = 5;
@@ -40,6 +56,22 @@ void TForm1::LoadSettings() {
   }
   // A frame chosen in an earlier run is not restored.
   Cfg.Border = 0;
+}
+
+// A window larger than the desktop costs memory in proportion and, past what GL
+// can draw, the whole start-up; one wholly off every monitor cannot be seen.
+void TForm1::KeepBoundsOnScreen() {
+  Cfg.WinWidth = MinInt32(Cfg.WinWidth, Screen->DesktopWidth());
+  Cfg.WinHeight = MinInt32(Cfg.WinHeight, Screen->DesktopHeight());
+  const TRect window{Cfg.WinLeft, Cfg.WinTop, Reach(Cfg.WinLeft, Cfg.WinWidth),
+                     Reach(Cfg.WinTop, Cfg.WinHeight)};
+  for (const TRect& monitor : Screen->MonitorBounds()) {
+    if (window.Overlaps(monitor)) return;
+  }
+  Cfg.WinLeft = Left();
+  Cfg.WinTop = Top();
+  Cfg.WinWidth = Width();
+  Cfg.WinHeight = Height();
 }
 
 void TForm1::SaveSettings() {
@@ -56,10 +88,7 @@ void TForm1::CaptureBounds() {
   Cfg.WinHeight = Height();
 }
 
-void TForm1::ApplySettings() {
-  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
-  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
-  DfiDeg = Cfg.Dfi / 100.0;
+void TForm1::ApplyWindowSettings() {
   SetBorderStyle(Cfg.Border != 0 ? bsSizeable : bsNone);
   if (Cfg.FullScr != 0) {
     SetWindowState(wsMaximized);
@@ -70,7 +99,16 @@ void TForm1::ApplySettings() {
     SetTop(Cfg.WinTop);
     SetWidth(Cfg.WinWidth);
     SetHeight(Cfg.WinHeight);
+    BoundsUnapplied = false;
   }
+}
+
+void TForm1::ApplySettings() {
+  if (Cfg.FrPerSec != 0) Timer1->SetInterval(static_cast<unsigned>(1000.0 / Cfg.FrPerSec));
+  if (Timer1->Interval() < kMinTimerInterval) Timer1->SetInterval(kFallbackTimerInterval);
+  DfiDeg = Cfg.Dfi / 100.0;
+  // A host's window keeps the frame, state and bounds the host gave it.
+  if (!Hosted()) ApplyWindowSettings();
   // The corners of the whole -1..1 square, not only of the part the window shows.
   // With the reach below 1 the window's corners still show black at some angles.
   const double r =

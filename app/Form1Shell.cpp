@@ -15,7 +15,8 @@ void TForm1::FormCreate() {
   OpenLog(Places.LogDir);
   WriteLog("form create. настройка OGL"_cp1251);
   LoadSettings();
-  SetCursor(crNone);
+  // A host's window keeps the pointer the host gave it.
+  if (!Hosted()) SetCursor(crNone);
   LoadSky();
   ApplySettings();
   WriteLog("form create. загружено, нач значения"_cp1251);
@@ -27,8 +28,11 @@ void TForm1::FormDestroy() {
   wglDeleteContext(hrc);
   WriteLog("form destroy. все"_cp1251);
   CloseLog();
+  // The saved bounds are those of the program's own window; a run in a host's
+  // window leaves the settings file as it found it.
+  if (Hosted()) return;
   SetCursor(crDefault);
-  if (WindowState() != wsMaximized) CaptureBounds();
+  if (WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
   SaveSettings();
 }
 

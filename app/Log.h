@@ -11,5 +11,7 @@ inline constexpr const char* kLogFileName = "!log";
 // Creates the log in the folder, emptying an earlier one.
 void OpenLog(const AnsiString& dir);
 // Writes "h:m:s:ms : message" and a line end, the time without leading zeros.
+// A write that fails is reported once; the log is then closed and later lines
+// are dropped.
 void WriteLog(std::string_view message = {});
 void CloseLog();

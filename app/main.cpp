@@ -1,5 +1,8 @@
 // Skyturn: a night sky that turns slowly on the whole screen.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "Application.h"
 #include "CommandLine.h"
@@ -9,6 +12,22 @@ namespace {
 
 // Status for a command line the program does not understand.
 constexpr int kUsageError = 2;
+// Status for a host window that is not there.
+constexpr int kNoHostWindow = 1;
+
+// The id of the window a screen saver's host gave, as written, or empty for none:
+// the command line's comes first, then the one XScreenSaver puts in the
+// environment of every program it starts.
+std::string HostWindowId(const TCommandLine& line) {
+  if (!line.WindowId.empty()) return line.WindowId;
+  const char* given = std::getenv("XSCREENSAVER_WINDOW");
+  return given ? given : "";
+}
+
+int NoHostWindow(const std::string& id) {
+  std::fprintf(stderr, "%s: no window '%s' to draw into\n", kProgramName, id.c_str());
+  return kNoHostWindow;
+}
 
 }  // namespace
 
@@ -26,10 +45,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown argument '%s'\n%s", kProgramName, line.Refused.c_str(),
                    Usage().c_str());
       return kUsageError;
+    case TCommandLine::TAction::NeedsValue:
+      std::fprintf(stderr, "%s: option '%s' needs a value\n%s", kProgramName,
+                   line.Refused.c_str(), Usage().c_str());
+      return kUsageError;
     case TCommandLine::TAction::Run:
       break;
   }
+  const std::string id = HostWindowId(line);
+  const std::optional<TWindowId> window = ParseWindowId(id);
+  if (!id.empty() && !window) return NoHostWindow(id);
   Application->Initialize();
+  if (window && !WindowExists(*window)) return NoHostWindow(id);
+  // Without an id, --root draws on the root window (or the virtual root).
+  Application->SetHostWindow(window ? *window : line.Root ? VirtualRootWindow() : 0);
   Application->CreateForm(Form1);
   Application->Run();
   return 0;

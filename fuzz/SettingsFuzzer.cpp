@@ -5,10 +5,11 @@
 // second run opens the preferences panel on the same record, whose fields take
 // the loaded values through the same handlers as typed ones.
 //
-// What must hold for any bytes: the only error reports are the short file's and
-// a centre too far out for the panel's fields; the saved file is the record that
-// was read, with the frame cleared and the frame rate in range; the timer period
-// is 1000 / frame rate with fractions dropped; the square's two half-sizes agree.
+// What must hold for any bytes: the only error report is the short file's; the
+// saved file is the record that was read, with the frame cleared, the frame rate
+// in range, bounds the desktop can show and a centre the panel can set; the timer
+// period is 1000 / frame rate with fractions dropped; the square's two half-sizes
+// agree.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,9 +29,9 @@
 #include "Form1.h"
 #include "FuzzSupport.h"
 #include "Log.h"
+#include "Screen.h"
 #include "Settings.h"
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ constexpr std::size_t kRecordSize = sizeof(TSettings);
 constexpr std::size_t kBoundsAt = offsetof(TSettings, WinLeft);
 constexpr std::size_t kBoundsEnd = offsetof(TSettings, Reserved3);
 constexpr const char* kShortFile = "Read beyond end of file.";
-constexpr const char* kCentreTooFar = "Invalid floating point operation.";
 
 struct Sky {
   std::string name;  // its folder in FuzzDir()
@@ -79,16 +79,26 @@ Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
   return {name, FuzzDir() + "/" + name + "/", maxFps};
 }
 
-bool Reported(const char* text) {
-  for (const std::string& r : reports) {
-    if (r == text) return true;
+// What start-up keeps of a whole record: no larger than the desktop, back to the
+// designed bounds when wholly off every monitor, and a centre outside -1..1 (or
+// no number) read as the middle.
+void KeepShowable(TSettings& cfg) {
+  cfg.WinWidth = std::min(cfg.WinWidth, Screen->DesktopWidth());
+  cfg.WinHeight = std::min(cfg.WinHeight, Screen->DesktopHeight());
+  const std::int64_t right = std::int64_t{cfg.WinLeft} + cfg.WinWidth;
+  const std::int64_t bottom = std::int64_t{cfg.WinTop} + cfg.WinHeight;
+  bool seen = false;
+  for (const TRect& m : Screen->MonitorBounds()) {
+    seen = seen || (cfg.WinLeft < m.Right && m.Left < right && cfg.WinTop < m.Bottom &&
+                    m.Top < bottom);
   }
-  return false;
-}
-
-bool FitsField(double centre, int fieldMax) {
-  const double v = std::nearbyint(fieldMax * centre);
-  return v >= INT32_MIN && v <= INT32_MAX;
+  if (!seen) {
+    std::memcpy(reinterpret_cast<char*>(&cfg) + kBoundsAt,
+                reinterpret_cast<const char*>(&designedBounds) + kBoundsAt, kBoundsEnd - kBoundsAt);
+  }
+  for (double* centre : {&cfg.X0, &cfg.Y0}) {
+    if (!std::isfinite(*centre) || std::fabs(*centre) > 1) *centre = 0.0;
+  }
 }
 
 std::string ReadAll(const std::string& name) {
@@ -132,6 +142,7 @@ void LoadAndSave(const Sky& sky, const std::uint8_t* data, std::size_t size) {
                 reinterpret_cast<const char*>(&designedBounds) + kBoundsAt, kBoundsEnd - kBoundsAt);
   } else {
     FUZZ_EXPECT(reports.empty());
+    KeepShowable(expected);
     expected.Border = 0;
     expected.FrPerSec =
         std::min<std::uint8_t>(std::max<std::uint8_t>(expected.FrPerSec, 1), sky.maxFps);
@@ -157,17 +168,11 @@ void OpenPanel(const Sky& sky, const std::uint8_t* data) {
   reports.clear();
   Application->SetExeName(sky.dir + "skyturn");
   Application->CreateForm(Form1);
-  TSettings loaded{};
-  std::memcpy(&loaded, data, kRecordSize);
   Application->Dispatch([] { Form1->FormMouseDown(mbRight, 0, 0, 0); });
 
-  const bool fits = FitsField(loaded.X0, Form1->spX0->MaxValue()) &&
-                    FitsField(loaded.Y0, Form1->spY0->MaxValue());
-  for (const std::string& r : reports) {
-    FUZZ_EXPECT(!fits && r == kCentreTooFar);
-  }
+  FUZZ_EXPECT(reports.empty());
   FUZZ_EXPECT(Form1->P->Visible());
-  if (!Reported(kCentreTooFar)) CheckApplied(*Form1, Form1->Cfg);
+  CheckApplied(*Form1, Form1->Cfg);
   FUZZ_EXPECT(Form1->Cfg.FrPerSec >= 1 && Form1->Cfg.FrPerSec <= sky.maxFps);
   Application->DestroyForm(Form1);
   Form1 = nullptr;
@@ -180,9 +185,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  Application->SetReporter([](const std::string&, const std::string& text) {
-    reports.push_back(ToQString(text).toStdString());
-  });
+  Application->SetReporter(
+      [](const std::string&, const std::string& text) { reports.push_back(text); });
   Application->Initialize();
   // Before the static objects Qt relies on go, as the program's own exit does.
   std::atexit([] { Application->Finalize(); });

@@ -12,6 +12,8 @@ packages=(
   # tests: an X server, a window manager and compositor, and tools that drive
   # and read windows from outside
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
+  # tests: the screen saver daemon that hands the program its window
+  xscreensaver
   # tests: the locales the tests run under (generated below)
   locales
   # install and package: the desktop entry's and the metainfo's validators, the

@@ -29,8 +29,48 @@ class ErrorReport : public testing::Test {
 
 TEST_F(ErrorReport, TitleIsTheFileNameUpToItsFirstDotWithTheRestLowerCased) {
   EXPECT_EQ(Application->Title(), "Skyturn");
-  Application->SetExeName("skyturn");
-  EXPECT_EQ(Application->Title(), "skyturn");
+  // File names are UTF-8 bytes; the title is lower-cased character by character.
+  const struct {
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {"skyturn", "skyturn"},
+      {"/home/u/Загрузки/небо/НЕБО", "Небо"},
+      {"/opt/Звёздное Небо.v2/ЗВЁЗДЫ.bin", "Звёзды"},
+      {"/home/u/Café/ÉTOILES.exe", "Étoiles"},
+      {"/x/élan", "élan"},  // the first letter stays as it is
+      {"/x/.hidden", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Application->SetExeName(c.path);
+    EXPECT_EQ(Application->Title(), c.title);
+  }
+}
+
+// A file name in a report is shown as the system decodes file names, the rest
+// of the text as windows-1251.
+TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
+  Application->SetExeName("/home/u/Мой сад/Небо");
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/home/u/Мой сад/Sky.bmp", "Cannot open file /home/u/Мой сад/Sky.bmp."},
+      {"/home/u/Café/небо", "Cannot open file /home/u/Café/небо."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    Application->Dispatch([&] { throw EFOpenError("Cannot open file ", c.name); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Небо");
+    EXPECT_EQ(seen[0].text, c.shown);
+  }
+  seen.clear();
+  Application->Dispatch([] { throw Exception("\xCE\xF8\xE8\xE1\xEA\xE0 /tmp/\xC0"); });
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "Ошибка /tmp/А.") << "text without a file name is windows-1251";
 }
 
 TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
@@ -43,7 +83,7 @@ TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
       {"Ends with a stop.", "Ends with a stop."},
       {"Ends with a bracket)", "Ends with a bracket)"},
       {"Ends with a comma,", "Ends with a comma,"},
-      {"\xEE\xF8\xE8\xE1\xEA\xE0", "\xEE\xF8\xE8\xE1\xEA\xE0."},  // windows-1251 letters
+      {"\xEE\xF8\xE8\xE1\xEA\xE0", "ошибка."},  // windows-1251 letters, shown in UTF-8
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,16 @@
 // Loading BMP files of every common kind into TBitmap, and refusing files that are
 // no bitmap without crashing or allocating for a size the file cannot hold.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -215,6 +220,66 @@ TEST(BitmapErrors, AMissingFileCannotBeOpened) {
   EXPECT_EQ(LoadError<EFOpenError>(dir / "Sky.bmp"), "Cannot open file " + (dir / "Sky.bmp"));
   std::filesystem::create_directory(dir / "folder.bmp");
   EXPECT_EQ(LoadError<EFOpenError>(dir / "folder.bmp"), "Cannot open file " + (dir / "folder.bmp"));
+}
+
+// A file name is the file system's bytes: UTF-8 as a rule, but any bytes will do.
+TEST(BitmapNames, LoadsFromAFolderOfAnyName) {
+  TempDir dir;
+  for (const std::string folder : {"Загрузки/Моё небо", "Café", "Caf\xE9"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(dir / folder);
+    const std::string name = dir / (folder + "/Sky.bmp");
+    WriteBmp24(name, 3, 2, [](int x, int y) { return RGB(x, y, 7); });
+    TBitmap bmp;
+    bmp.LoadFromFile(name);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Pixel(2, 1), RGB(2, 1, 7));
+    const std::string missing = dir / (folder + "/Нет.bmp");
+    try {
+      bmp.LoadFromFile(missing);
+      ADD_FAILURE() << "a missing file loaded";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.what(), "Cannot open file " + missing);
+      EXPECT_EQ(e.FileName(), missing) << "the name is told apart from the text";
+    }
+  }
+}
+
+// A FIFO used to hold the load up for ever, and a device such as /dev/zero to feed
+// it until memory ran out: only a regular file is read, links to one included.
+TEST(BitmapErrors, OnlyARegularFileIsOpened) {
+  using namespace std::chrono_literals;
+  TempDir dir;
+  const Format bits24{"", 24, kBiRgb, false, 4};
+  WriteFile(dir / "real.bmp", Encode(bits24));
+  ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "null.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("real.bmp", (dir / "link.bmp").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string error;  // empty: it loads
+  } cases[] = {
+      {"fifo.bmp", "Cannot open file " + (dir / "fifo.bmp")},
+      {"zero.bmp", "Cannot open file " + (dir / "zero.bmp")},
+      {"null.bmp", "Cannot open file " + (dir / "null.bmp")},
+      {"link.bmp", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto load =
+        std::async(std::launch::async, [&] { return LoadError<EFOpenError>(dir / c.name); });
+    if (load.wait_for(5s) == std::future_status::timeout) {
+      ADD_FAILURE() << "the load waits for a writer";
+      ::close(::open((dir / c.name).c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
+    }
+    const std::string result = load.get();
+    if (c.error.empty()) {
+      EXPECT_EQ(result.rfind("loaded ", 0), 0u) << result;
+    } else {
+      EXPECT_EQ(result, c.error);
+    }
+  }
 }
 
 TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {

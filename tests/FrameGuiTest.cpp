@@ -126,6 +126,12 @@ TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w,
   WriteFile(dir / kSettingsFileName, std::string(reinterpret_cast<const char*>(&s), sizeof s));
   TForm1& form = harness.Start();
   EXPECT_TRUE(harness.reports.empty());
+  if (!w.fullScreen) {
+    // The file's bounds are kept within the screen; a window larger than the screen
+    // gets its size once the program runs, as the window system allows.
+    form.SetWidth(w.width);
+    form.SetHeight(w.height);
+  }
   EXPECT_TRUE(WaitUntil([&] {
     return form.Canvas->Handle->isExposed() && form.ClientWidth() == w.width &&
            form.ClientHeight() == w.height;

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "Application.h"
 #include "Clock.h"
 #include "Cp1251.h"
 #include "Log.h"
@@ -102,6 +104,39 @@ TEST_F(Log, OpeningAgainLeavesOnlyTheNewLines) {
   WriteLog("second run");
   CloseLog();
   EXPECT_EQ(ReadFile(LogName()), "3:0:0:0 : second run\r\n");
+}
+
+// A full disk used to fail every later line with a report of its own, and the
+// shutdown's lines before the settings were saved.
+TEST_F(Log, AFailedWriteIsReportedOnceAndTheLogThenDropped) {
+  std::vector<std::string> reports;
+  Application->SetReporter([&](const std::string&, const std::string& text) {
+    reports.push_back(text);
+  });
+  const struct {
+    const char* name;
+    int linesBefore;  // lines that fit the buffer, so the failure comes at the close
+  } cases[] = {{"while writing", 50}, {"at the close", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports.clear();
+    std::filesystem::remove(LogName());
+    std::filesystem::create_symlink("/dev/full", LogName());
+    OpenLog(exeDir);
+    for (int i = 0; i < c.linesBefore; ++i) EXPECT_NO_THROW(WriteLog("tick"));
+    EXPECT_NO_THROW(CloseLog());
+    EXPECT_EQ(reports, std::vector<std::string>{"Disk full."});
+    EXPECT_NO_THROW(WriteLog("after the close"));
+    EXPECT_EQ(reports.size(), 1u);
+  }
+  // The next run's log is written again.
+  std::filesystem::remove(LogName());
+  fakeNow = {5, 6, 7, 8};
+  OpenLog(exeDir);
+  WriteLog("back");
+  CloseLog();
+  EXPECT_EQ(ReadFile(LogName()), "5:6:7:8 : back\r\n");
+  Application->SetReporter(nullptr);
 }
 
 TEST_F(Log, AFailedOpenMakesEveryLaterWriteFailWith105) {

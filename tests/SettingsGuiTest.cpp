@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Application.h"
 #include "ControlsImpl.h"
 #include "Form1.h"
 #include "TestSupport.h"
@@ -294,6 +296,92 @@ TEST_F(Settings, ApplyingSetsStepFrameAndSquareSize) {
     EXPECT_TRUE(harness.reports.empty());
   }
   EXPECT_EQ(XmaxLines(LogName()), logged);
+}
+
+// A saved window of 32767 pixels crashed every start in the GL swap, and one at
+// INT_MIN could not be seen: the file's bounds are kept within what the screen shows.
+TEST_F(Settings, SavedBoundsAreKeptWithinTheScreen) {
+  constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  const Geometry designed{kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight};
+  const struct {
+    const char* name;
+    Geometry saved, window;
+  } cases[] = {
+      {"too large for GL", {0, 0, 32767, 32767}, {0, 0, kScreenWidth, kScreenHeight}},
+      {"wider and taller than the screen",
+       {100, 50, 16384, 16384},
+       {100, 50, kScreenWidth, kScreenHeight}},
+      {"far up and to the left", {kMin, kMin, 640, 480}, designed},
+      {"far down and to the right", {kMax, kMax, 640, 480}, designed},
+      {"just off the left edge", {-640, 10, 640, 480}, designed},
+      {"just off the bottom edge", {10, kScreenHeight, 640, 480}, designed},
+      {"one pixel on the screen", {-639, -479, 640, 480}, {-639, -479, 640, 480}},
+      {"huge and far off", {kMax, 0, kMax, kMax}, designed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSettings saved = Distinctive();
+    saved.WinLeft = c.saved.left, saved.WinTop = c.saved.top;
+    saved.WinWidth = c.saved.width, saved.WinHeight = c.saved.height;
+    WriteFile(SettingsName(), BytesOf(saved));
+    {
+      FormHarness harness(dir.path());
+      TForm1& form = harness.Start();
+      EXPECT_TRUE(harness.reports.empty());
+      EXPECT_EQ(
+          (Geometry{form.Cfg.WinLeft, form.Cfg.WinTop, form.Cfg.WinWidth, form.Cfg.WinHeight}),
+          c.window);
+      ExpectOnScreenAt(form, c.window);
+    }
+    TSettings after = saved;
+    after.WinLeft = c.window.left, after.WinTop = c.window.top;
+    after.WinWidth = c.window.width, after.WinHeight = c.window.height;
+    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+  }
+}
+
+// A centre that is not finite or lies beyond the -1..1 the panel sets drew nothing,
+// and opening the panel then failed half-way.
+TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double saved, read;
+  } cases[] = {
+      {std::nan(""), 0}, {inf, 0}, {-inf, 0}, {1e308, 0}, {3e9, 0},
+      {-1.0000001, 0},   {1.5, 0}, {1, 1},    {-1, -1},   {-0.7, -0.7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    TSettings saved = Distinctive();
+    saved.X0 = c.saved;
+    saved.Y0 = -c.saved;
+    WriteFile(SettingsName(), BytesOf(saved));
+    FormHarness harness(dir.path());
+    TForm1& form = harness.Start();
+    EXPECT_EQ(form.Cfg.X0, c.read);
+    EXPECT_EQ(form.Cfg.Y0, c.read == 0 ? 0 : -c.read);
+    Application->Dispatch([&] { form.FormMouseDown(mbRight, 0, 10, 10); });
+    EXPECT_TRUE(harness.reports.empty());
+    EXPECT_EQ(form.spX0->Value(), static_cast<int>(std::lround(10 * c.read)));
+    EXPECT_TRUE(form.P->Visible());
+  }
+}
+
+// A start-up that stops after the whole record was read (here at the picture)
+// used to save the designed bounds over the file's.
+TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
+  std::filesystem::remove(dir / "Sky.bmp");
+  const TSettings saved = Distinctive();
+  WriteFile(SettingsName(), BytesOf(saved));
+  {
+    FormHarness harness(dir.path());
+    TForm1& form = harness.Start();
+    EXPECT_EQ(harness.reports,
+              std::vector<std::string>{"Cannot open file " + (dir / "Sky.bmp") + "."});
+    ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
+  }
+  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(saved));
 }
 
 TEST_F(Settings, FailedSaveKeepsTheOldFile) {

@@ -123,3 +123,24 @@ TEST(Shell, LogsTheSameLinesInEveryLocale) {
     EXPECT_TRUE(reports.empty());
   }
 }
+
+// A program directory is found, read and written whatever its name's bytes.
+TEST(Shell, RunsFromAFolderOfAnyName) {
+  for (const std::string folder : {"Загрузки/Моё небо", "Café", "Caf\xE9"}) {
+    SCOPED_TRACE(folder);
+    TempDir top;
+    const std::string dir = top / folder;
+    std::filesystem::create_directories(dir);
+    WriteBmp24(dir + "/Sky.bmp", 512, 512, [](int, int) { return RGB(1, 2, 3); });
+    {
+      FormHarness harness(dir);
+      TForm1& form = harness.Start();
+      EXPECT_EQ(harness.reports, std::vector<std::string>{});
+      EXPECT_TRUE(form.Timer1->Enabled());
+    }
+    const auto log = LogMessages(dir + "/!log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "текстура 512");
+    EXPECT_EQ(ReadFile(dir + "/kvw206.kvw").size(), 48u);
+  }
+}

@@ -1,12 +1,16 @@
 // make_sky: writes the default sky picture that skyturn shows when nobody supplied one.
 //
 // Usage: make_sky OUTPUT.bmp [SIZE]
+//        make_sky --icon OUTPUT.png [SIZE]
 //
 // The picture is a SIZE x SIZE (default 1024) 24-bit uncompressed BMP of a night sky: a dark
 // blue-black background, a faint mottled Milky Way band with dust lanes, and stars whose counts
 // grow with faintness the way real star counts do. Everything comes from one fixed seed, so a
 // given SIZE always gives the same bytes. An existing OUTPUT is never replaced: it may be a
 // picture the user chose, and the build runs this tool every time.
+//
+// With --icon it writes the program's icon instead: the middle of the same sky in a disc with a
+// pale rim, as a SIZE x SIZE (default 256) RGBA PNG.
 //
 // The sky is rendered in linear light (floating point, additive) and encoded to sRGB at the end.
 // Positions are in unit coordinates (0..1 across the picture), so a smaller SIZE shows the same
@@ -30,6 +34,7 @@ namespace {
 // ---- Tuning values ------------------------------------------------------------------------
 
 constexpr int kDefaultSize = 1024;
+constexpr int kIconSize = 256;
 constexpr int kMinSize = 16;
 constexpr int kMaxSize = 8192;
 // The size the pixel-based values below were tuned for.
@@ -606,6 +611,107 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image) {
   return out;
 }
 
+// ---- Icon ---------------------------------------------------------------------------------
+
+// The icon is the middle of the sky drawn at twice its size, in a disc with a pale rim, so
+// the brighter stars keep a few pixels each.
+constexpr int kIconZoom = 2;
+constexpr double kIconExposure = 2.5;    // the sky alone is too dark to read at icon sizes
+constexpr double kIconRimWidth = 0.035;  // of the icon's size
+constexpr Rgb kIconRim{0.55, 0.62, 0.85};
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBe(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char* type,
+              const std::vector<std::uint8_t>& data) {
+  PutBe(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutBe(out, Crc32(out.data() + start, out.size() - start));
+}
+
+// A zlib stream of stored (uncompressed) blocks: an icon is small, and this needs no library.
+std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw) {
+  constexpr std::size_t kBlock = 65535;
+  std::vector<std::uint8_t> out{0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min(kBlock, raw.size() - at);
+    out.push_back(at + n == raw.size() ? 1 : 0);  // the last block says so
+    PutLe(out, static_cast<std::uint32_t>(n), 2);
+    PutLe(out, static_cast<std::uint32_t>(~n & 0xFFFF), 2);
+    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+               raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < raw.size());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBe(out, (b << 16) | a);
+  return out;
+}
+
+// An 8-bit RGBA PNG; alpha(x, y) is the coverage 0..1.
+template <class Alpha>
+std::vector<std::uint8_t> EncodePng(const Image& image, Alpha alpha) {
+  const int size = image.Size();
+  std::vector<std::uint8_t> raw;
+  for (int y = 0; y < size; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < size; ++x) {
+      const Rgb& p = image.At(x, y);
+      raw.push_back(Encode(p.r, x, y, 0));
+      raw.push_back(Encode(p.g, x, y, 1));
+      raw.push_back(Encode(p.b, x, y, 2));
+      raw.push_back(static_cast<std::uint8_t>(std::lround(Clamp01(alpha(x, y)) * 255.0)));
+    }
+  }
+  std::vector<std::uint8_t> header;
+  PutBe(header, static_cast<std::uint32_t>(size));
+  PutBe(header, static_cast<std::uint32_t>(size));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", ZlibStored(raw));
+  PutChunk(out, "IEND", {});
+  return out;
+}
+
+Image RenderSky(int size);
+
+std::vector<std::uint8_t> MakeIcon(int size) {
+  const Image sky = RenderSky(size * kIconZoom);
+  const int offset = (sky.Size() - size) / 2;
+  const double radius = size / 2.0;
+  const double rim = kIconRimWidth * size;
+  Image icon(size);
+  // The distance of a pixel's centre from the icon's centre, in pixels.
+  auto distance = [&](int x, int y) { return std::hypot(x + 0.5 - radius, y + 0.5 - radius); };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double inRim = SmoothStep(radius - rim - 1.0, radius - rim, distance(x, y));
+      icon.At(x, y) = Mix(Scale(sky.At(x + offset, y + offset), kIconExposure), kIconRim, inRim);
+    }
+  }
+  // Coverage falls off over the last pixel, so the edge is smooth.
+  return EncodePng(icon, [&](int x, int y) { return radius - distance(x, y) + 0.5; });
+}
+
 // Creates `path` exclusively and writes `bytes`; a half-written file is removed again.
 bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wbx");
@@ -634,10 +740,17 @@ bool ParseSize(std::string_view text, int& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int size = kDefaultSize;
+  const bool icon = argc > 1 && std::string_view(argv[1]) == "--icon";
+  if (icon) {
+    --argc;
+    ++argv;
+  }
+  int size = icon ? kIconSize : kDefaultSize;
   if (argc < 2 || argc > 3 || (argc == 3 && !ParseSize(argv[2], size))) {
-    std::fprintf(stderr, "usage: make_sky OUTPUT.bmp [SIZE]\n  SIZE: %d..%d, default %d\n",
-                 kMinSize, kMaxSize, kDefaultSize);
+    std::fprintf(stderr,
+                 "usage: make_sky OUTPUT.bmp [SIZE]\n       make_sky --icon OUTPUT.png [SIZE]\n"
+                 "  SIZE: %d..%d, default %d (the icon: %d)\n",
+                 kMinSize, kMaxSize, kDefaultSize, kIconSize);
     return 2;
   }
   const std::string output = argv[1];
@@ -649,7 +762,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!WriteNewFile(output, EncodeBmp(RenderSky(size)))) {
+  if (!WriteNewFile(output, icon ? MakeIcon(size) : EncodeBmp(RenderSky(size)))) {
     std::fprintf(stderr, "make_sky: cannot write %s\n", output.c_str());
     return 1;
   }

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Host.h"
+
 class TForm;
 
 class TApplication {
  public:
-  // Receives each error report; the default shows a message box with a stop icon
-  // and an OK button, captioned with the title.
+  // Receives each error report, its title and text as shown, in UTF-8; the
+  // default shows a message box with a stop icon and an OK button.
   using TReporter = std::function<void(const std::string& title, const std::string& text)>;
 
   TApplication();
@@ -47,13 +49,18 @@ class TApplication {
   void DestroyForm(TForm* form);
 
   // The program file's name up to its first dot, the first letter as it is and
-  // the rest in lower case.
+  // the rest in lower case, in UTF-8.
   std::string Title() const;
-  // The program's own full path.
+  // The program's own full path, the file system's bytes.
   const std::string& ExeName() const { return exeName_; }
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+  // The window that forms created from now on are drawn into, owned by another
+  // program (Host.h); 0, the default, gives each a top-level window of its own.
+  void SetHostWindow(TWindowId window) { hostWindow_ = window; }
+  TWindowId HostWindow() const { return hostWindow_; }
 
   // The standard error report. While one is shown, further errors go to standard
   // error instead of stacking more reports.
@@ -82,6 +89,7 @@ class TApplication {
   std::string exeName_;
   std::vector<TForm*> forms_;
   TReporter reporter_;
+  TWindowId hostWindow_ = 0;
   bool terminated_ = false;
   bool closing_ = false;
   bool reporting_ = false;

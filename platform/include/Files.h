@@ -24,6 +24,7 @@ class TTextFile {
   ~TTextFile();
 
   void Assign(std::string name) { name_ = std::move(name); }
+  bool IsOpen() const { return fd_ >= 0; }
   // Creates the file, or empties it if it exists, for writing.
   void Rewrite();
   // Writes the bytes and a CR LF line end. Raises 105 unless the file is open.

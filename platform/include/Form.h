@@ -5,6 +5,11 @@
 // ClientHeight its inner size. "Maximized" for a window without a border means
 // covering the whole screen it is on, panels and docks included. Properties set
 // before the form is shown take effect when it is shown.
+//
+// A form created while the application has a host window (Application.h) is
+// instead a child of that window, filling it and following its size: the frame,
+// stacking, state, bounds and opacity are the host's and setting them changes
+// nothing, and keys and clicks pass through to the host.
 #pragma once
 
 #include <functional>
@@ -38,6 +43,8 @@ class TForm : public TWinControl {
   void DoCreate();
   void DoDestroy();
   void Show();
+  // Whether the form lives in a window that another program owns.
+  bool Hosted() const;
   // Closes the window; closing the main form ends the message loop.
   void Close();
 

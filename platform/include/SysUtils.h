@@ -1,15 +1,28 @@
 // Exceptions, the run-time library's way of reporting failures.
 //
-// Messages are windows-1251 text. An exception that leaves an event handler reaches
-// the application's standard error report (Application.h).
+// Messages are windows-1251 text, except for a file name at the end of one: that
+// is the file system's bytes (usually UTF-8). An exception that leaves an event
+// handler reaches the application's standard error report (Application.h).
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  // The text, then the file name it is about.
+  Exception(const std::string& text, const std::string& fileName)
+      : std::runtime_error(text + fileName), fileNameLength_(fileName.size()) {}
+  // The file name at the end of the message; empty when it names no file.
+  std::string_view FileName() const {
+    const std::string_view message = what();
+    return message.substr(message.size() - fileNameLength_);
+  }
+
+ private:
+  std::size_t fileNameLength_ = 0;
 };
 
 // The standard input/output error: ErrorCode is the run-time library's I/O result.

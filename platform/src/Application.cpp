@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "Form.h"
+#include "SysUtils.h"
 #include "Termination.h"
 #include "Unicode.h"
 
@@ -48,10 +51,27 @@ void PreloadMesaDriver() {
 }
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
+                  QString::fromStdString(text), QMessageBox::Ok);
   // The program's window stays on top of everything; its reports must show above it.
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
+}
+
+// A file name as the user knows it: the system's decoding of its bytes.
+QString ShownFileName(std::string_view name) {
+  return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// An error's text as a report shows it: windows-1251, but for the file name at
+// its end, with a full stop added when the last character sorts after one.
+QString ShownText(const std::exception& error) {
+  const std::string_view message = error.what();
+  const auto* named = dynamic_cast<const Exception*>(&error);
+  const std::string_view name = named ? named->FileName() : std::string_view();
+  QString text = ToQString(message.substr(0, message.size() - name.size())) + ShownFileName(name);
+  if (!text.isEmpty() && text.back() > u'.') text += u'.';
+  return text;
 }
 
 }  // namespace
@@ -78,7 +98,7 @@ void TApplication::Initialize() {
   static char name[] = "skyturn";
   static char* argv[] = {name, nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
-  QApplication::setApplicationName(ToQString(Title()));
+  QApplication::setApplicationName(QString::fromStdString(Title()));
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -139,17 +159,13 @@ void TApplication::DestroyForm(TForm* form) {
 }
 
 std::string TApplication::Title() const {
-  std::string name = exeName_.substr(exeName_.rfind('/') + 1);
-  name = name.substr(0, name.find('.'));
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  }
-  return name;
+  QString name = ShownFileName(std::string_view(exeName_).substr(exeName_.rfind('/') + 1));
+  if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
+  return (name.left(1) + name.mid(1).toLower()).toStdString();
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  std::string text = error.what();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  const std::string text = ShownText(error).toStdString();
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
   if (reporting_ || DisplayLost()) {

@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -10,8 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Place.h"
 #include "SysUtils.h"
-#include "Unicode.h"
 
 namespace {
 
@@ -112,10 +114,15 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& name) {
+  // Only a regular file is a picture: a FIFO would hold the start-up for ever and a
+  // device feed it without end. Opening does not wait for a FIFO's writer.
+  const int fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
   struct stat st{};
-  QFile file(ToQString(name));
-  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !file.open(QIODevice::ReadOnly)) {
-    throw EFOpenError("Cannot open file " + name);
+  QFile file;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    throw EFOpenError("Cannot open file ", name);
   }
   if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid);
   const QByteArray data = file.readAll();

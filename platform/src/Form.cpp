@@ -159,17 +159,38 @@ void TForm::Impl::Resized() {
 
 void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
 
+// exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (Application->MainForm() == form) QCoreApplication::quit();
+  if (Application->MainForm() == form) QCoreApplication::exit(0);
+}
+
+void TForm::Impl::EmbedIn(TWindowId id) {
+  host = std::make_unique<THostWindow>(
+      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); });
+  // Keys and clicks are the host's: they pass through to its window.
+  widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus);
+  surface->setFlags(surface->flags() | Qt::WindowTransparentForInput |
+                    Qt::WindowDoesNotAcceptFocus);
+  widget->winId();
+  widget->windowHandle()->setParent(host->Window());
+  widget->setGeometry({QPoint(0, 0), host->Size()});
 }
 
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
-  ApplyWindowFlags();
-  impl_->widget->resize(width_, height_);
+  if (const TWindowId host = Application->HostWindow()) {
+    impl_->EmbedIn(host);
+  } else {
+    ApplyWindowFlags();
+    impl_->widget->resize(width_, height_);
+  }
   TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
 }
+
+bool TForm::Hosted() const { return impl_->host != nullptr; }
 
 // The controls go first: the window's widget takes theirs with it.
 TForm::~TForm() { DestroyControls(); }
@@ -188,6 +209,10 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   shown_ = true;
+  if (Hosted()) {
+    impl_->widget->show();
+    return;
+  }
   ShowInState();
   impl_->widget->raise();
   impl_->widget->activateWindow();
@@ -236,6 +261,7 @@ void TForm::SetClientHeight(int height) {
 }
 
 void TForm::ApplyBounds() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (!shown_) {
     w->resize(width_, height_);
@@ -269,6 +295,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::ApplyWindowFlags() {
+  if (Hosted()) return;
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
@@ -291,6 +318,7 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::ShowInState() {
+  if (Hosted()) return;
   QWidget* w = impl_->widget;
   if (windowState_ == wsMaximized) {
     // Without a window manager nobody else resizes the window, so cover the
@@ -336,12 +364,13 @@ void TForm::SetCursor(TCursor cursor) {
   }
 }
 
+// Opacity is a top-level window's: in a host's window the host does any fading.
 void TForm::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
+  if (!Hosted()) impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
   alphaBlendValue_ = value;
-  if (alphaBlend_) impl_->widget->setWindowOpacity(value / 255.0);
+  if (alphaBlend_ && !Hosted()) impl_->widget->setWindowOpacity(value / 255.0);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Form.h"
+#include "HostWindow.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -26,10 +27,13 @@ class TForm::Impl {
   void Resized();
   void Moved();
   void Closed();
+  // Makes the form a child of the host window that fills it and follows its size.
+  void EmbedIn(TWindowId host);
 
   TForm* form;
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
+  std::unique_ptr<THostWindow> host;  // set while another program owns the window
 };

@@ -191,10 +191,12 @@ class Shot:
 
 
 class Desktop:
-    """Xvfb + openbox + xcompmgr, shared by every case."""
+    """Xvfb + openbox + xcompmgr, shared by every case; or Xvfb alone, without a window
+    manager, as a screen saver finds the screen."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager=True):
         self.workdir = workdir
+        self.window_manager = window_manager
         self.processes = []
         self.display = None
         self.env = None  # for the desktop and the tools
@@ -233,6 +235,8 @@ class Desktop:
         self.env = dict(self.program_env)
         self.env.pop("LD_PRELOAD", None)
         self.xlib = Xlib(self.display)
+        if not self.window_manager:
+            return
         self._spawn(["openbox", "--sm-disable"], "openbox")
         wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), 10,
                  "openbox to manage the screen")

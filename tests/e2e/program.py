@@ -19,7 +19,8 @@ system and checks the screen, the windows and what is left in the folder:
     if __name__ == "__main__":
         program.main()
 
-The desktop (Xvfb, openbox, xcompmgr) starts in setUpClass, so a module holds one
+The desktop (Xvfb, openbox, xcompmgr; Xvfb alone when the class sets window_manager =
+False) starts in setUpClass, so a module holds one
 DesktopTestCase class and its cases share one desktop; a
 program still running when its case ends is killed in tearDown. self.desk is the
 desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
@@ -114,19 +115,33 @@ def built_program():
     return _built("SKYTURN_PROGRAM", "skyturn")
 
 
+def title_of(file_name):
+    """The application title the program takes from its file name: up to the first dot,
+    the first letter as it is and the rest in lower case."""
+    name = file_name.split(".")[0]
+    return name[:1] + name[1:].lower()
+
+
 class Program:
     """A copy of the program in a fresh folder of its own, with the files given; it
-    may be started again in the same folder once it has ended."""
+    may be started again in the same folder once it has ended. `folder` puts it in a
+    folder of that name (a relative path) inside the fresh one; `name` is the program
+    file's name, the report caption is the title made of it."""
 
-    def __init__(self, case, files, as_nobody=False):
+    def __init__(self, case, files, as_nobody=False, folder=None, name="skyturn"):
         self.case = case
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
+        if folder:
+            self.dir = os.path.join(self.dir, folder)
+            os.makedirs(self.dir)
+        self.name = name
+        self.title = title_of(name)
         self.output = self.dir + ".out"
         self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
         self.proc = None
-        shutil.copy2(case.program_path, os.path.join(self.dir, "skyturn"))
+        shutil.copy2(case.program_path, os.path.join(self.dir, name))
         for file_name, data in files.items():
             with open(os.path.join(self.dir, file_name), "wb") as f:
                 f.write(data)
@@ -142,9 +157,12 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def start(self):
-        argv = [self.path("skyturn")]
-        env = self.desk.program_env
+    def start(self, args=(), env=None):
+        """Runs the copy with these arguments, its environment the desktop's with env added
+        (a variable given as None is taken out)."""
+        argv = [self.path(self.name), *args]
+        env = {k: v for k, v in dict(self.desk.program_env, **(env or {})).items()
+               if v is not None}
         if self.as_nobody:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
@@ -197,7 +215,7 @@ class Program:
             return f.read().decode("utf-8", "replace")
 
     def reports(self):
-        return self.desk.windows(self.proc.pid, "skyturn")
+        return self.desk.windows(self.proc.pid, self.title)
 
     def read_report(self, box):
         """Checks an error report and closes it with Return; returns its picture.
@@ -207,8 +225,8 @@ class Program:
         text to the clipboard on Windows only), so its picture stands for it: the
         same text gives the same picture, another text another one."""
         desk = self.desk
-        expect(desk.prop(box, "WM_NAME") == '"skyturn"' and
-               desk.prop(box, "_NET_WM_NAME") == '"skyturn"',
+        caption = f'"{self.title}"'
+        expect(desk.prop(box, "WM_NAME") == caption and desk.prop(box, "_NET_WM_NAME") == caption,
                f"an error report captioned {desk.prop(box, 'WM_NAME')}")
         shots = [desk.shot(box)]
 
@@ -381,6 +399,7 @@ class DesktopTestCase(unittest.TestCase):
     program_path = None
     real_sky = None
     nobody = None  # (uid, gid) when cases may run the program as nobody
+    window_manager = True  # False: a bare X server, no window manager or compositor
 
     @classmethod
     def setUpClass(cls):
@@ -392,7 +411,7 @@ class DesktopTestCase(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
         if cls.nobody:
             os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
-        cls.desk = Desktop(cls.workdir)
+        cls.desk = Desktop(cls.workdir, cls.window_manager)
         try:
             cls.desk.start()
             expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "
@@ -427,11 +446,12 @@ class DesktopTestCase(unittest.TestCase):
             prog.stop()
         self.running.clear()
 
-    def program(self, files, as_nobody=False):
-        """A copy of the program in a fresh folder with these files, not yet started."""
+    def program(self, files, as_nobody=False, **where):
+        """A copy of the program in a fresh folder with these files, not yet started;
+        where: Program's folder and name."""
         if as_nobody and not self.nobody:
             self.skipTest("cannot run as nobody (needs root and setpriv)")
-        return Program(self, files, as_nobody)
+        return Program(self, files, as_nobody, **where)
 
     def start(self, files, as_nobody=False):
         """A copy of the program in a fresh folder with these files, started."""

@@ -26,6 +26,9 @@ CASES = [
     (["--HELP"], 2, "", "skyturn: unknown argument '--HELP'\n"),
     ([""], 2, "", "skyturn: unknown argument ''\n"),
     (["Sky.bmp"], 2, "", "skyturn: unknown argument 'Sky.bmp'\n"),
+    (["--window-id"], 2, "", "skyturn: option '--window-id' needs a value\n" + USAGE_START),
+    (["-window-id", "junk"], 1, "", "skyturn: no window 'junk' to draw into\n"),
+    (["--root", "--window-id", "0x"], 1, "", "skyturn: no window '0x' to draw into\n"),
 ]
 
 

@@ -51,7 +51,8 @@ class BadStart:
         self.end_reports = list(end_reports)
         self.log = ["form create. настройка OGL"] + SHUTDOWN_LINES if log is None else log
         self.settings = settings  # the settings file's bytes afterwards
-        self.protect = protect  # "file" or "folder": read-only for the program, run as nobody
+        # "file", "folder" or both ("file+folder"): read-only for the program, run as nobody
+        self.protect = protect or ""
         self.pointer_hidden = pointer_hidden  # start-up went as far as hiding the pointer
 
 
@@ -82,11 +83,18 @@ BAD_FILES = [
              {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
              ["File access denied."], ["File access denied."], settings=settings_bytes(Dfi=77),
              protect="file"),
+    # A settings file that may be written keeps it and the log beside the program.
     # No log: every later log line fails, the first one of the shutdown included,
     # which then stops before the settings are saved.
     BadStart("a read-only folder", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
              ["File access denied."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
              protect="folder"),
+    # With a read-only settings file the log goes to the user's state folder, which
+    # cannot be made either: the home folder is the program's read-only one.
+    BadStart("a read-only folder and settings file, and no user folders",
+             {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
+             ["File not found."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
+             protect="file+folder"),
 ]
 BAD_FILES_BY_NAME = {bad.name: bad for bad in BAD_FILES}
 
@@ -97,9 +105,9 @@ class BadFiles(program.DesktopTestCase):
         (the text, the picture) of every error report it showed."""
         desk = self.desk
         prog = self.program(bad.files, as_nobody=bool(bad.protect))
-        if bad.protect == "file":
+        if "file" in bad.protect:
             os.chmod(prog.path(SETTINGS_FILE), 0o444)
-        if bad.protect == "folder":
+        if "folder" in bad.protect:
             os.chmod(prog.dir, 0o555)
         before = {n: prog.read(n) for n in os.listdir(prog.dir)}
         prog.start()
@@ -118,7 +126,7 @@ class BadFiles(program.DesktopTestCase):
                         f"{len(end_pictures)} error reports at the end, expected {bad.end_reports}")
 
         left = set(os.listdir(prog.dir))
-        if bad.protect == "folder":
+        if "folder" in bad.protect:
             self.assertTrue(left == set(before),
                             f"files appeared in a read-only folder: {sorted(left)}")
         else:
@@ -130,7 +138,7 @@ class BadFiles(program.DesktopTestCase):
         self.assertTrue(saved == bad.settings,
                         f"settings file afterwards {shown!r}, "
                         f"expected {parse_settings(bad.settings)}")
-        if bad.protect == "file":
+        if "file" in bad.protect:
             mode = os.stat(prog.path(SETTINGS_FILE)).st_mode & 0o777
             self.assertTrue(mode == 0o444, f"the read-only settings file is now mode {mode:o}")
         real_dir = os.path.realpath(prog.dir)
@@ -139,9 +147,12 @@ class BadFiles(program.DesktopTestCase):
 
     def test_error_reports_one_picture_for_each_text_a_different_one_for_each_other_text(self):
         # Two kinds of file give the same text; a read-only settings file gives its
-        # text twice in one run.
+        # text twice in one run; a log that cannot be made in the user's folders is
+        # not found, not denied.
+        protected = ["a read-only settings file",
+                     "a read-only folder and settings file, and no user folders"]
         names = ["a truncated Sky.bmp", "garbage in Sky.bmp", "no Sky.bmp",
-                 "an empty settings file"] + (["a read-only settings file"] if self.nobody else [])
+                 "an empty settings file"] + (protected if self.nobody else [])
         seen = {}  # an error report's text: the pictures it was shown as
         for name in names:
             for text, picture in self.run_with(BAD_FILES_BY_NAME[name]):

@@ -161,9 +161,8 @@ void RunEventsFor(int ms) {
 
 FormHarness::FormHarness(const std::string& dir) {
   Application->SetExeName(dir + "/skyturn");
-  Application->SetReporter([this](const std::string&, const std::string& text) {
-    reports.push_back(ToQString(text).toStdString());
-  });
+  Application->SetReporter(
+      [this](const std::string&, const std::string& text) { reports.push_back(text); });
 }
 
 FormHarness::~FormHarness() {

@@ -1,0 +1,30 @@
+// The Qt side of a window that another program owns: a stand-in QWindow for the
+// form to be a child of, and a watch on the host's size. Qt does not follow a
+// foreign window, so the host's own X events are read here. (When the host goes,
+// the X server takes the form's window with it, which the form notices itself.)
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+#include "Host.h"
+
+class QWindow;
+
+class THostWindow : public QAbstractNativeEventFilter {
+ public:
+  THostWindow(TWindowId id, std::function<void(QSize)> resized);
+  ~THostWindow() override;
+
+  QWindow* Window() const { return window_.get(); }
+  QSize Size() const;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+ private:
+  TWindowId id_;
+  std::unique_ptr<QWindow> window_;
+  std::function<void(QSize)> resized_;
+};

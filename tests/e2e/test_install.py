@@ -1,0 +1,329 @@
+"""Installed like a desktop program: what `cmake --install` and the Debian package put
+in place, and the installed program run from a read-only place as an unprivileged user,
+its files in that user's folders; a copy in a writable folder touches nothing else."""
+
+import os
+import re
+import stat
+import subprocess
+import sys
+import zlib
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+from desktop import wait_for
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log
+from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
+from sky import SkyPosition, correlation, luminance_blocks, quad_half_size, view_units
+from sky import wait_tick_period, window_client
+
+APP_ID = "org.skyturn.skyturn"
+# Under the prefix, what `cmake --install` puts there.
+INSTALLED = sorted([
+    "bin/skyturn",
+    "share/applications/" + APP_ID + ".desktop",
+    "share/doc/skyturn/changelog",
+    "share/doc/skyturn/copyright",
+    "share/icons/hicolor/256x256/apps/" + APP_ID + ".png",
+    "share/man/man1/skyturn.1",
+    "share/metainfo/" + APP_ID + ".metainfo.xml",
+    "share/skyturn/Sky.bmp",
+])
+# The package holds the same under /usr, with the manual page and changelog compressed.
+PACKAGED = sorted("usr/" + name + (".gz" if name.endswith(("skyturn.1", "changelog")) else "")
+                  for name in INSTALLED)
+# What the run leaves in the user's home folder, and all of it private.
+USER_FOLDERS = [".config", ".config/skyturn", ".local", ".local/state", ".local/state/skyturn"]
+USER_FILES = [".config/skyturn/" + SETTINGS_FILE, ".local/state/skyturn/" + LOG_FILE]
+XDG_VARIABLES = ("XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_STATE_HOME")
+FRAMES_PER_SECOND_FIELD = 48  # the field's top in the panel
+
+
+def build_dir():
+    path = os.environ.get("SKYTURN_BUILD") or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "build")
+    if not os.path.isfile(os.path.join(path, "CPackConfig.cmake")):
+        raise RuntimeError(f"no build in {path}: build the program, or set SKYTURN_BUILD")
+    return path
+
+
+def run(argv, **kwargs):
+    """Runs a tool; returns its standard output and error together, raising when it fails."""
+    done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=240, **kwargs)
+    text = done.stdout.decode("utf-8", "replace")
+    program.expect(done.returncode == 0, f"{' '.join(argv)} exited {done.returncode}: {text}")
+    return text
+
+
+def tree(top, files_only=False):
+    """Every path under top, relative to it, sorted."""
+    names = []
+    for folder, dirs, files in os.walk(top):
+        for name in files + ([] if files_only else dirs):
+            names.append(os.path.relpath(os.path.join(folder, name), top))
+    return sorted(names)
+
+
+def mode(path):
+    return stat.S_IMODE(os.lstat(path).st_mode)
+
+
+def make_read_only(top):
+    for folder, dirs, files in os.walk(top):
+        for name in files + dirs:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path):
+                os.chmod(path, mode(path) & ~0o222)
+    os.chmod(top, mode(top) & ~0o222)
+
+
+def png_size_and_corners(data):
+    """Width, height, colour type, and the alpha of the first pixel and of the middle one."""
+    program.expect(data[:8] == b"\x89PNG\r\n\x1a\n", "the icon is not a PNG")
+    width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+    colour_type = data[25]
+    chunks, at = b"", 8
+    while at < len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        if data[at + 4:at + 8] == b"IDAT":
+            chunks += data[at + 8:at + 8 + size]
+        at += 12 + size
+    raw = zlib.decompress(chunks)
+    stride = 1 + width * 4
+
+    def alpha(x, y):
+        return raw[y * stride + 1 + x * 4 + 3]
+
+    return width, height, colour_type, alpha(0, 0), alpha(width // 2, height // 2)
+
+
+class Run(program.Program):
+    """A program at a path of its own (not copied), run as nobody with a home folder of
+    its own and the XDG variables given (the rest unset)."""
+
+    def __init__(self, case, executable, home, xdg=None):
+        super().__init__(case, {})  # a copy of its own that stays unused
+        self.dir = os.path.dirname(executable)
+        self.executable = executable
+        self.home = home
+        self.xdg = xdg or {}
+        self.as_nobody = True
+        self.log_path = os.path.join(self.dir, LOG_FILE)
+
+    def start(self):
+        env = {k: v for k, v in self.desk.program_env.items()
+               if k not in XDG_VARIABLES + ("XDG_RUNTIME_DIR",)}
+        env.update(self.xdg, HOME=self.home)
+        argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                self.executable]
+        with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
+            self.proc = subprocess.Popen(argv, cwd="/", env=env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=errors)
+        self.case.running.append(self)
+        return self
+
+    def log(self):
+        return read_log(self.log_path)
+
+
+class Installed(program.DesktopTestCase):
+    package = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.build = build_dir()
+        cls.packages = os.path.join(cls.workdir, "packages")
+        try:
+            run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
+                 "-B", cls.packages])
+            built = [n for n in os.listdir(cls.packages) if n.endswith(".deb")]
+            program.expect(len(built) == 1, f"cpack made {built}")
+            cls.package = os.path.join(cls.packages, built[0])
+        except BaseException:
+            cls._stop_desktop()
+            raise
+
+    def home_for_nobody(self):
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home, 0o700)
+        os.chown(home, *self.nobody)
+        return home
+
+    def unpacked_read_only(self):
+        """The package unpacked into a scratch root, then made read-only."""
+        root = os.path.join(self.folder, "root")
+        run(["dpkg-deb", "-x", self.package, root])
+        make_read_only(root)
+        os.chmod(self.folder, 0o755)
+        return root
+
+    def check_private_folders(self, home):
+        for name in USER_FOLDERS:
+            path = os.path.join(home, name)
+            self.assertTrue(mode(path) == 0o700 and os.stat(path).st_uid == self.nobody[0],
+                            f"{name}: mode {mode(path):o}, owner {os.stat(path).st_uid}")
+
+    def test_install_into_destdir_puts_each_file_in_place_and_they_validate(self):
+        destdir = os.path.join(self.folder, "dest")
+        run(["cmake", "--install", self.build, "--prefix", "/usr/local"],
+            env=dict(os.environ, DESTDIR=destdir))
+        prefix = os.path.join(destdir, "usr/local")
+        self.assertEqual(tree(destdir, files_only=True),
+                         ["usr/local/" + name for name in INSTALLED])
+        self.assertTrue(mode(os.path.join(prefix, "bin/skyturn")) & 0o111, "not executable")
+
+        with open(os.path.join(prefix, "share/skyturn/Sky.bmp"), "rb") as f:
+            width, height, _ = read_bmp24(f.read())
+        self.assertEqual((width, height), (1024, 1024))
+        with open(os.path.join(prefix, "share/icons/hicolor/256x256/apps", APP_ID + ".png"),
+                  "rb") as f:
+            # RGBA, a disc: clear in the corner, opaque in the middle.
+            self.assertEqual(png_size_and_corners(f.read()), (256, 256, 6, 0, 255))
+
+        entry = os.path.join(prefix, "share/applications", APP_ID + ".desktop")
+        self.assertEqual(run(["desktop-file-validate", entry]), "")
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertIn("Exec=skyturn", lines)
+        self.assertIn("Icon=" + APP_ID, lines)
+
+        metainfo = os.path.join(prefix, "share/metainfo", APP_ID + ".metainfo.xml")
+        verdict = run(["appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
+                       metainfo])
+        self.assertIn("Validation was successful", verdict)
+        self.assertNotIn(": ", verdict.replace("Validation was successful", ""),
+                         f"issues found: {verdict}")
+
+        page = run(["man", "--warnings", "-l", "-Tutf8", os.path.join(prefix, "share/man/man1",
+                                                                     "skyturn.1")],
+                   env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        page = re.sub(".\b", "", page)  # no overstriking for bold and underline
+        for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
+                        "EXIT STATUS"]:
+            self.assertIn("\n" + heading + "\n", page)
+        for word in ["--help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+                     "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
+            self.assertIn(word, page)
+        self.assertNotIn("warning", page)
+
+    def test_the_package_holds_the_installed_files_under_usr_and_lintian_finds_no_error(self):
+        listing = run(["dpkg-deb", "--contents", self.package])
+        files = sorted(line.split()[-1][2:] for line in listing.splitlines()
+                       if not line.startswith("d"))
+        self.assertEqual(files, PACKAGED)
+        depends = run(["dpkg-deb", "--field", self.package, "Depends"])
+        for dependency in ["libgl1-mesa-dri", "libglx-mesa0", "libqt6gui6", "libqt6widgets6",
+                           "libc6"]:
+            self.assertIn(dependency, depends)
+        self.assertEqual(run(["dpkg-deb", "--field", self.package, "Version"]).strip(), "2.06")
+        findings = subprocess.run(["lintian", "--fail-on", "error", self.package],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
+        text = findings.stdout.decode("utf-8", "replace")
+        self.assertTrue(findings.returncode == 0 and "\nE: " not in "\n" + text,
+                        f"lintian: {text}")
+
+    def test_installed_read_only_shows_its_sky_and_keeps_settings_and_log_in_the_users_folders(
+            self):
+        if not self.nobody:
+            self.skipTest("cannot run as nobody (needs root and setpriv)")
+        desk = self.desk
+        root = self.unpacked_read_only()
+        home = self.home_for_nobody()
+        before = tree(root)
+        prog = Run(self, os.path.join(root, "usr/bin/skyturn"), home,
+                   {"XDG_DATA_DIRS": os.path.join(root, "usr/share")})
+        prog.log_path = os.path.join(home, ".local/state/skyturn", LOG_FILE)
+        prog.start()
+        window = prog.main_window()
+        wait_for(lambda: prog.log_texts().count(TICK) >= 3, 10, "ticks")
+        self.assertIn("текстура 1024", prog.log_texts())
+        with open(os.path.join(root, "usr/share/skyturn/Sky.bmp"), "rb") as f:
+            self.check_shows_upright(window, f.read())
+
+        desk.activate(window)
+        panel = open_panel(desk, window, (100, 100))
+        panel.edit(FRAMES_PER_SECOND_FIELD, ["10"])
+        wait_tick_period(prog, 100, "frame rate typed as 10")
+        panel.click_ok()
+        self.assertEqual(prog.close_with_key("q"), [], "error reports")
+
+        self.assertEqual(tree(home), sorted(USER_FOLDERS + USER_FILES))
+        self.check_private_folders(home)
+        with open(os.path.join(home, USER_FILES[0]), "rb") as f:
+            self.assertEqual(parse_settings(f.read())["FrPerSec"], 10)
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        self.assertEqual(tree(root), before)
+
+    def test_installed_shows_the_users_own_picture(self):
+        if not self.nobody:
+            self.skipTest("cannot run as nobody (needs root and setpriv)")
+        root = self.unpacked_read_only()
+        home = self.home_for_nobody()
+        picture = os.path.join(home, ".local/share/skyturn", SKY_FILE)
+        os.makedirs(os.path.dirname(picture))
+        with open(picture, "wb") as f:
+            f.write(MARKER_SKY)
+        for path in [os.path.join(home, ".local"), os.path.join(home, ".local/share"),
+                     os.path.dirname(picture), picture]:
+            os.chown(path, *self.nobody)
+        prog = Run(self, os.path.join(root, "usr/bin/skyturn"), home,
+                   {"XDG_DATA_DIRS": os.path.join(root, "usr/share")})
+        prog.log_path = os.path.join(home, ".local/state/skyturn", LOG_FILE)
+        prog.start()
+        window = prog.main_window()
+        wait_for(lambda: prog.log_texts().count(TICK) >= 3, 10, "ticks")
+        self.assertIn("текстура 512", prog.log_texts())
+        client = window_client(self.desk, window)
+        seen = wait_for(lambda: SkyPosition(self.desk.shot(window), (0, 0) + client[2:],
+                                            (0, 0)).found or None, 5, "the marker squares")
+        self.assertEqual(sorted(seen), ["green", "red"])
+        self.assertEqual(prog.close_with_key("q"), [], "error reports")
+
+    def test_a_copy_in_a_writable_folder_writes_nothing_outside_it(self):
+        if not self.nobody:
+            self.skipTest("cannot run as nobody (needs root and setpriv)")
+        desk = self.desk
+        copy = self.program({SKY_FILE: MARKER_SKY}, as_nobody=True)
+        home = self.home_for_nobody()
+        # Every variable names a folder the program may write: none of them is used.
+        xdg = {}
+        for variable in XDG_VARIABLES:
+            folder = os.path.join(home, variable.lower())
+            os.mkdir(folder)
+            os.chown(folder, *self.nobody)
+            xdg[variable] = folder
+        prog = Run(self, copy.path("skyturn"), home, xdg)
+        prog.start()
+        window = prog.main_window()
+        desk.activate(window)
+        panel = open_panel(desk, window, (100, 100))
+        panel.edit(FRAMES_PER_SECOND_FIELD, ["10"])
+        wait_tick_period(prog, 100, "frame rate typed as 10")
+        panel.click_ok()
+        self.assertEqual(prog.close_with_key("q"), [], "error reports")
+        self.assertEqual(tree(home), sorted(v.lower() for v in XDG_VARIABLES))
+        self.assertEqual(sorted(os.listdir(copy.dir)), sorted([LOG_FILE, SETTINGS_FILE, SKY_FILE,
+                                                               "skyturn"]))
+        self.assertEqual(copy.settings()["FrPerSec"], 10)
+
+    def check_shows_upright(self, window, picture):
+        """The window's own drawing against the picture mapped upright across the centre."""
+        shot = self.desk.shot(window)
+        width, height, rows = read_bmp24(picture)
+        half = quad_half_size(0, 0)
+
+        def expected(x, y):
+            ux, uy = view_units(x, y, (0, 0, shot.width, shot.height))
+            return rows[int((half - uy) / (2 * half) * height)][
+                int((ux + half) / (2 * half) * width) * 3 + 1]
+
+        drawn = luminance_blocks(lambda x, y: shot.green[y * shot.width + x], shot.width,
+                                 shot.height)
+        fit = correlation(drawn, luminance_blocks(expected, shot.width, shot.height))
+        self.assertTrue(fit > 0.9, f"the window does not show the sky (fit {fit:.2f})")
+
+
+if __name__ == "__main__":
+    program.main()

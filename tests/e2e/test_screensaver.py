@@ -1,0 +1,384 @@
+"""The sky in a window that another program owns: under the real XScreenSaver daemon,
+in a plain window the test makes (as the daemon's preview is), and on the root window.
+The screen is bare, as a screen saver finds it: no window manager, no compositor."""
+
+import ctypes
+import ctypes.util
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, ToolError, wait_for
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, read_bmp24, settings_bytes
+from program import MARKER_SKY, SHUTDOWN_LINES, TICK, Failure, expect
+from sky import (MARKER_REACH, SkyPosition, correlation, luminance_blocks, quad_half_size, turn,
+                 view_units)
+
+# Settings that a run in a host's window must neither apply (a small framed window at
+# the top left) nor write back. The step is small, so the squares stay near their
+# places: red up and to the right, green up and to the left.
+HOSTED_SETTINGS = settings_bytes(FrPerSec=20, Dfi=1, FullScr=0, Border=1, WinLeft=10, WinTop=20,
+                                 WinWidth=300, WinHeight=200)
+MARKER_ANGLES = {"red": 45, "green": 135}
+# The hosts' own background, which the sky never shows.
+HOST_COLOUR = 0xFF00FF
+NO_WINDOW = "0x7ffffff0"
+
+
+class _XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong)]
+
+
+class HostWindow:
+    """A plain window for the program to draw into, on a connection of its own, filled
+    with HOST_COLOUR; destroying it is what a host's going away looks like."""
+
+    def __init__(self, display, left, top, width, height):
+        x = self._x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_void_p, ctypes.c_int]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._dpy = x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise ToolError(f"cannot open display {display}")
+        self.left, self.top, self.width, self.height = left, top, width, height
+        self.id = x.XCreateSimpleWindow(self._dpy, x.XDefaultRootWindow(self._dpy), left, top,
+                                        width, height, 0, 0, HOST_COLOUR)
+        x.XMapWindow(self._dpy, self.id)
+        x.XSync(self._dpy, 0)
+
+    def client(self):
+        return self.left, self.top, self.width, self.height
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        self._x.XResizeWindow(self._dpy, self.id, width, height)
+        self._x.XSync(self._dpy, 0)
+
+    def name_as_virtual_root(self):
+        """Puts __SWM_VROOT on the window, naming itself, as a virtual-root window
+        manager does."""
+        x = self._x
+        value = ctypes.c_ulong(self.id)
+        xa_window = 33
+        x.XChangeProperty(self._dpy, self.id, x.XInternAtom(self._dpy, b"__SWM_VROOT", 0),
+                          xa_window, 32, 0, ctypes.byref(value), 1)
+        x.XSync(self._dpy, 0)
+
+    def destroy(self):
+        if self._dpy:
+            self._x.XDestroyWindow(self._dpy, self.id)
+            self._x.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+
+def process_ended(pid):
+    """Whether a process that is not ours has ended: gone, or a zombie its parent has
+    not collected yet."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in "ZX"
+    except FileNotFoundError:
+        return True
+
+
+def pid_of(path):
+    """The process running this program file, if one does."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == path:
+                    return int(entry)
+            except OSError:
+                continue
+    return None
+
+
+def host_colour_pixels(shot, client):
+    left, top, width, height = client
+    count = 0
+    for y in range(top, top + height):
+        row = slice(y * shot.width + left, y * shot.width + left + width)
+        count += sum(1 for r, g, b in zip(shot.red[row], shot.green[row], shot.blue[row])
+                     if r > 200 and b > 200 and g < 60)
+    return count
+
+
+class ScreenSaver(program.DesktopTestCase):
+    window_manager = False
+
+    def host(self, left, top, width, height):
+        window = HostWindow(self.desk.display, left, top, width, height)
+        self.addCleanup(window.destroy)
+        return window
+
+    def wait_sky_fills(self, client, what):
+        """Waits until the marker sky fills client (left, top, width, height): both
+        squares upright at their places about its centre, and none of the host's own
+        colour showing."""
+        radius = MARKER_REACH * quad_half_size(0, 0)
+        seen = []
+
+        def placed():
+            shot = self.desk.shot()
+            found = SkyPosition(shot, client, (0, 0)).found
+            seen[:] = [found]
+            return (len(found) == 2 and
+                    all(abs(square["radius"] - radius) < 0.04 and
+                        abs(turn(MARKER_ANGLES[name], square["angle"])) < 8
+                        for name, square in found.items()) and
+                    host_colour_pixels(shot, client) == 0)
+
+        try:
+            wait_for(placed, 10, what, interval=0.1)
+        except TimeoutError:
+            raise Failure(f"{what}: the sky does not fill {client}; squares seen: {seen}")
+
+    def wait_ticks(self, prog, count):
+        start = prog.log_texts().count(TICK)
+
+        def ticked():
+            prog.check_alive()
+            return prog.log_texts().count(TICK) >= start + count
+
+        wait_for(ticked, 10, f"{count} ticks")
+
+    def stop_with_sigterm(self, prog):
+        """SIGTERM, as a host sends it: the program ends within half a second, with
+        status 0 and the log's shutdown lines."""
+        prog.proc.send_signal(signal.SIGTERM)
+        try:
+            prog.proc.wait(0.5)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program was still running half a second after SIGTERM")
+        prog.wait_exit()
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+
+    def own_top_levels(self):
+        """The program's windows straight below the root: with no window manager, its
+        top-level windows."""
+        out = self.desk.run(["xwininfo", "-root", "-children"])
+        return [line.strip() for line in out.splitlines() if '("skyturn"' in line]
+
+    def test_a_window_it_is_given_is_filled_followed_and_left_as_the_host_owns_it(self):
+        host = self.host(100, 80, 400, 300)
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["--window-id", hex(host.id)])
+        self.wait_sky_fills(host.client(), "in the given window")
+        self.assertEqual(self.own_top_levels(), [],
+                         "the program made a window of its own beside the host's")
+        inside = self.desk.children(host.id)
+        self.assertTrue(inside, "nothing inside the host's window")
+        for window, *_ in inside:
+            self.assertIsNone(self.desk.prop(window, "_NET_WM_WINDOW_OPACITY"),
+                              f"window {window:#x} has an opacity of its own")
+        self.desk.move_pointer(300, 230)
+        self.assertFalse(self.desk.xlib.pointer_is_blank(), "the pointer was hidden")
+
+        # Keys and clicks are the host's: they end nothing.
+        self.desk.click(300, 230)
+        self.desk.keys("q", "Return")
+        self.wait_ticks(prog, 5)
+        prog.check_alive()
+
+        host.resize(240, 180)
+        self.wait_sky_fills(host.client(), "after the host window shrank")
+        host.resize(520, 390)
+        self.wait_sky_fills(host.client(), "after the host window grew")
+
+        self.stop_with_sigterm(prog)
+        self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS,
+                         "the settings file was written")
+        self.assertEqual(sorted(os.listdir(prog.dir)),
+                         sorted([LOG_FILE, SETTINGS_FILE, SKY_FILE, "skyturn"]))
+
+    def test_every_way_of_naming_the_window_draws_there(self):
+        # The small window stands for the daemon's preview.
+        preview, other = self.host(40, 40, 200, 150), self.host(700, 500, 320, 240)
+        cases = [
+            ("--window-id in hex", ["--window-id", hex(preview.id)], {}),
+            ("-window-id in decimal", ["-window-id", str(preview.id)], {}),
+            ("XSCREENSAVER_WINDOW", [], {"XSCREENSAVER_WINDOW": hex(preview.id)}),
+            ("--window-id before the environment", ["--window-id", hex(preview.id)],
+             {"XSCREENSAVER_WINDOW": hex(other.id)}),
+            ("the environment before --root", ["-root"], {"XSCREENSAVER_WINDOW": str(preview.id)}),
+        ]
+        for what, args, env in cases:
+            with self.subTest(what):
+                prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+                prog.start(args, env)
+                self.wait_sky_fills(preview.client(), what)
+                self.assertEqual(host_colour_pixels(self.desk.shot(), other.client()),
+                                 other.width * other.height, "the other window was drawn in")
+                self.stop_with_sigterm(prog)
+
+    def test_the_root_window_or_the_virtual_root_it_names(self):
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["--root"])
+        self.wait_sky_fills((0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), "on the root window")
+        self.stop_with_sigterm(prog)
+
+        vroot = self.host(200, 150, 480, 360)
+        vroot.name_as_virtual_root()
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["-root"])
+        self.wait_sky_fills(vroot.client(), "on the virtual root")
+        self.stop_with_sigterm(prog)
+
+    def test_the_host_window_going_ends_it(self):
+        host = self.host(100, 80, 400, 300)
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["--window-id", str(host.id)])
+        self.wait_sky_fills(host.client(), "in the given window")
+        host.destroy()
+        prog.wait_exit(5)
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS)
+
+    def test_an_id_that_names_no_window_is_one_line_and_status_1(self):
+        cases = [
+            (["--window-id", NO_WINDOW], {}, NO_WINDOW),
+            (["-window-id", "junk"], {}, "junk"),
+            (["--window-id", "0"], {}, "0"),
+            (["--window-id", "0x12z"], {}, "0x12z"),
+            ([], {"XSCREENSAVER_WINDOW": NO_WINDOW}, NO_WINDOW),
+            (["--root"], {"XSCREENSAVER_WINDOW": "-1"}, "-1"),
+        ]
+        for args, env, named in cases:
+            with self.subTest(args=args, env=env):
+                prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+                prog.start(args, env)
+                self.assertEqual(prog.proc.wait(10), 1)
+                self.running.remove(prog)
+                errors = prog.error_text()
+                self.assertEqual(len(errors.splitlines()), 1, errors)
+                self.assertIn(f"'{named}'", errors)
+                with open(prog.output, "rb") as f:
+                    self.assertEqual(f.read(), b"")
+                self.assertEqual(sorted(os.listdir(prog.dir)),
+                                 sorted([SETTINGS_FILE, SKY_FILE, "skyturn"]))
+
+    # Under the real daemon ------------------------------------------------------------
+
+    def as_nobody(self, argv, home, log_name):
+        """One of XScreenSaver's programs, run as nobody with this home."""
+        env = dict(self.desk.env, HOME=home)
+        env.pop("XDG_RUNTIME_DIR", None)
+        with open(os.path.join(self.folder, log_name), "wb") as log:
+            started = subprocess.Popen(
+                ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", *argv],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+        def stop():
+            if started.poll() is None:
+                started.terminate()
+                started.wait(10)
+
+        self.addCleanup(stop)
+        return started
+
+    def start_daemon(self, prog):
+        """XScreenSaver as nobody (it starts no programs as root), with a home of its
+        own whose settings name only this program; returns the home."""
+        if not shutil.which("xscreensaver"):
+            self.skipTest("no xscreensaver (scripts/install-deps.sh installs it)")
+        home = tempfile.mkdtemp(prefix="home-", dir=self.folder)
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write("mode:\t\tone\nselected:\t0\nlock:\t\tFalse\nfade:\t\tFalse\n"
+                    "unfade:\t\tFalse\nsplash:\t\tFalse\ndpmsEnabled:\tFalse\n"
+                    f"programs:\t{prog.path('skyturn')}\n")
+        for entry in (home, os.path.join(home, ".xscreensaver")):
+            os.chown(entry, *self.nobody)
+        self.as_nobody(["xscreensaver", "-no-splash", "-verbose"], home, "xscreensaver.log")
+        wait_for(lambda: self.desk.run(["xscreensaver-command", "-time"]), 10,
+                 "the daemon to answer")
+        return home
+
+    def screen_fit(self, shot):
+        """How well the screen matches the real sky mapped as an upright square about
+        the centre, and how well its mirror image does."""
+        width, height, rows = read_bmp24(self.real_sky)
+        half = quad_half_size(0, 0)
+        client = (0, 0, shot.width, shot.height)
+
+        def expected(x, y):
+            ux, uy = view_units(x, y, client)
+            px = min(width - 1, max(0, int((ux + half) / (2 * half) * width)))
+            py = min(height - 1, max(0, int((half - uy) / (2 * half) * height)))
+            return rows[py][px * 3 + 1]
+
+        drawn = luminance_blocks(lambda x, y: shot.green[y * shot.width + x], shot.width,
+                                 shot.height)
+        return (correlation(drawn, luminance_blocks(expected, shot.width, shot.height)),
+                correlation(drawn, luminance_blocks(lambda x, y: expected(shot.width - 1 - x, y),
+                                                    shot.width, shot.height)))
+
+    def test_the_daemon_starts_it_on_activate_and_ends_it_on_deactivate(self):
+        prog = self.program({SKY_FILE: self.real_sky, SETTINGS_FILE: HOSTED_SETTINGS},
+                            as_nobody=True)
+        self.start_daemon(prog)
+        self.desk.run(["xscreensaver-command", "-activate"])
+        pid = wait_for(lambda: pid_of(prog.path("skyturn")), 10, "the daemon to start it")
+        wait_for(lambda: os.path.exists(prog.path(LOG_FILE)) and
+                 prog.log_texts().count(TICK) >= 10, 10, "ten frames")
+        fit, mirror_fit = self.screen_fit(self.desk.shot())
+        self.assertTrue(fit > 0.9 and fit > mirror_fit + 0.2,
+                        f"the screen does not show the sky upright (fit {fit:.2f}, "
+                        f"mirrored {mirror_fit:.2f})")
+
+        self.desk.run(["xscreensaver-command", "-deactivate"])
+        try:
+            wait_for(lambda: process_ended(pid), 1, "the program to end")
+        except TimeoutError:
+            raise Failure("the program was still running a second after -deactivate")
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS,
+                         "the settings file was written")
+        self.assertEqual(sorted(os.listdir(prog.dir)),
+                         sorted([LOG_FILE, SETTINGS_FILE, SKY_FILE, "skyturn"]))
+
+    def test_the_settings_dialogue_shows_it_in_its_preview(self):
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS},
+                            as_nobody=True)
+        home = self.start_daemon(prog)
+        dialogue = self.as_nobody(["xscreensaver-settings"], home, "settings.log")
+        pid = wait_for(lambda: pid_of(prog.path("skyturn")), 15,
+                       "the dialogue to start the program in its preview")
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().decode().split("\0")[1:-1]
+        self.assertEqual(args[0], "--window-id", args)
+        preview = self.desk.geometry(int(args[1], 0))[:4]
+        self.assertLess(preview[2] * preview[3], SCREEN_WIDTH * SCREEN_HEIGHT / 4,
+                        f"a preview of {preview}")
+        self.wait_sky_fills(preview, "in the preview")
+
+        dialogue.terminate()
+        dialogue.wait(10)
+        wait_for(lambda: process_ended(pid), 5, "the program to end with the dialogue")
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS)
+
+
+if __name__ == "__main__":
+    program.main()
