@@ -45,12 +45,15 @@ find_helpers() {
   if [[ -n $HELPERS_BUILD ]]; then
     BASELINE=$HELPERS_BUILD/bench/glx_baseline
     SHIM=$HELPERS_BUILD/bench/libswapcount.so
-    [[ -x $BASELINE && -f $SHIM ]] || die "no glx_baseline or libswapcount.so in $HELPERS_BUILD/bench"
+    XHIDE=$HELPERS_BUILD/bench/xhide
+    [[ -x $BASELINE && -f $SHIM && -x $XHIDE ]] || die "no glx_baseline, libswapcount.so or xhide in $HELPERS_BUILD/bench"
   else
     BASELINE=$WORK/glx_baseline
     SHIM=$WORK/libswapcount.so
     cc -O2 -o "$BASELINE" "$BENCH_DIR/glx_baseline.c" -lGL -lX11 -lm || die "cannot build glx_baseline"
     cc -O2 -shared -fPIC -o "$SHIM" "$BENCH_DIR/swapcount.c" -ldl || die "cannot build the shim"
+    XHIDE=$WORK/xhide
+    cc -O2 -o "$XHIDE" "$BENCH_DIR/xhide.c" -lX11 || die "cannot build xhide"
   fi
 }
 
@@ -76,9 +79,9 @@ write_settings() {
 
 # The program reads its files beside itself, so each run gets its own copy.
 prepare_program() {
-  local dir=$1 fps=$2 sky=$3
+  local dir=$1 fps=$2 sky=$3 program=${4:-$PROGRAM}
   rm -rf "$dir" && mkdir -p "$dir"
-  cp "$PROGRAM" "$dir/skyturn"
+  cp "$program" "$dir/skyturn"
   cp "$(sky_bmp "$sky")" "$dir/Sky.bmp"
   write_settings "$dir/kvw206.kvw" "$fps" 5
 }
@@ -92,10 +95,14 @@ select_clients() {
       skyturn)
         if [[ -n ${PROGRAM:-} && -f $PROGRAM && -x $PROGRAM ]]; then out+=("$name")
         else note "skyturn: skipped (no --program given, or ${PROGRAM:-it} is not an executable file)"; fi ;;
+      skyturn2)
+        if [[ -n ${PROGRAM2:-} && -f $PROGRAM2 && -x $PROGRAM2 ]]; then out+=("$name")
+        else note "skyturn2: skipped (no --program2 given, or ${PROGRAM2:-it} is not an executable file)"; fi ;;
+      baseline_replace | baseline_untextured) out+=("$name") ;;
       glslideshow)
         if [[ -x $PEER ]]; then out+=("$name")
         else note "glslideshow: skipped ($PEER is not installed; Debian package xscreensaver-gl)"; fi ;;
-      *) die "unknown client $name (baseline, skyturn, glslideshow)" ;;
+      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, skyturn, skyturn2, glslideshow)" ;;
     esac
   done
   # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -113,12 +120,20 @@ launch() {
   : >"$SWAPLOG"
   local -a cmd
   case $name in
-    skyturn)
-      prepare_program "$dir/prog" "$fps" "$sky"
+    skyturn | skyturn2)
+      local program=$PROGRAM
+      [[ $name == skyturn2 ]] && program=$PROGRAM2
+      prepare_program "$dir/prog" "$fps" "$sky" "$program"
       cmd=(./skyturn)
       ;;
     baseline)
       cmd=("$BASELINE" "$fps" 86400 0.05 "$sky")
+      ;;
+    baseline_replace)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" replace)
+      ;;
+    baseline_untextured)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" none)
       ;;
     glslideshow)
       # Its own window over the whole screen; one image for good (--duration)
@@ -131,8 +146,10 @@ launch() {
     *) die "unknown client $name" ;;
   esac
   (
-    if [[ $name == skyturn ]]; then cd "$dir/prog" || exit 1; fi
+    if [[ $name == skyturn* ]]; then cd "$dir/prog" || exit 1; fi
     if [[ $name == glslideshow ]]; then export HOME=$dir/home; fi
+    # Mesa keeps compiled shaders here; empty, it compiles them all (a cold start).
+    if [[ -n ${SHADER_CACHE:-} ]]; then export MESA_SHADER_CACHE_DIR=$SHADER_CACHE; fi
     export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=$threads SWAPCOUNT_LOG=$SWAPLOG LD_PRELOAD=$SHIM
     printf '%s\n' "${EPOCHREALTIME/./}000" >"$T0FILE"
     exec "${cmd[@]}"

@@ -86,11 +86,11 @@ awk -v tck="$CLK_TCK" '
     if ($1 == "glslideshow") peer[key] = tot[NR] }
   function ratio(a, b) { return (b > 0 && a > 0) ? sprintf("%.2f", a / b) : "-" }
   END {
-    printf "%-12s %7s %8s %7s %7s %10s %10s %10s %9s %9s\n", "name", "threads", "fps_asked", "frames", "fps_got",
+    printf "%-20s %7s %8s %7s %7s %10s %10s %10s %9s %9s\n", "name", "threads", "fps_asked", "frames", "fps_got",
            "client_ms", "xserver_ms", "total_ms", "x_base", "x_peer"
     for (i = 1; i <= NR; i++) {
       key = th[i] " " fps[i]
-      printf "%-12s %7s %8s %7d %7.1f %10.2f %10.2f %10.2f %9s %9s\n", n[i], th[i], fps[i], fr[i],
+      printf "%-20s %7s %8s %7d %7.1f %10.2f %10.2f %10.2f %9s %9s\n", n[i], th[i], fps[i], fr[i],
              s[i] ? fr[i] * 1000 / s[i] : 0, c[i], x[i], tot[i], ratio(tot[i], base[key]), ratio(tot[i], peer[key])
     }
   }' "$ROWS"

@@ -2,9 +2,11 @@
  * 1024x1024 texture, one rotated quad per tick on an absolute schedule.
  * Its CPU cost per frame is the floor the real program is compared with.
  *
- *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]
+ *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING]]]
  *
  * TEXTURE_SIZE is 1024 (default) or 512, the program's two sky sizes.
+ * TEXTURING is decal (the program's), replace (texel colour without the decal
+ * combine) or none (the same quad, untextured): what each part of a frame costs.
  * Prints "frames N" (buffers swapped) when the time is up or on SIGTERM/SIGINT;
  * the GL version and renderer go to stderr. */
 #define _GNU_SOURCE
@@ -66,6 +68,11 @@ int main(int argc, char **argv) {
     double fps = atof(argv[1]), seconds = atof(argv[2]);
     double step = argc > 3 ? atof(argv[3]) : 0.05;
     if (argc > 4) tex_size = atoi(argv[4]);
+    const char *texturing = argc > 5 ? argv[5] : "decal";
+    if (strcmp(texturing, "decal") && strcmp(texturing, "replace") && strcmp(texturing, "none")) {
+        fprintf(stderr, "TEXTURING must be decal, replace or none\n");
+        return 2;
+    }
     if (fps <= 0 || seconds <= 0) { fprintf(stderr, "FPS and SECONDS must be positive\n"); return 2; }
     if (tex_size != 512 && tex_size != 1024) { fprintf(stderr, "TEXTURE_SIZE must be 512 or 1024\n"); return 2; }
 
@@ -100,8 +107,8 @@ int main(int argc, char **argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_size, tex_size, 0, GL_RGB, GL_UNSIGNED_BYTE, sky);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, strcmp(texturing, "replace") ? GL_DECAL : GL_REPLACE);
+    if (strcmp(texturing, "none")) glEnable(GL_TEXTURE_2D);
     free(sky);
     glXMakeCurrent(dpy, None, NULL);
 
@@ -111,6 +118,7 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &sa, NULL);
 
     const double cx = 0, cy = 0, r = 0.83 * sqrt(2.0);
+    const int side = W > H ? W : H; /* the program's viewport: a square on the longer side */
     const long long period = (long long)(1e9 / fps), end = now_ns() + (long long)(seconds * 1e9);
     long long next = now_ns();
     double fi = 0;
@@ -118,7 +126,7 @@ int main(int argc, char **argv) {
     while (!stop && next < end) {
         /* Same call sequence as the program, context made current per frame. */
         glXMakeCurrent(dpy, win, ctx);
-        glViewport(0, -H / 6, W, H * 8 / 6);
+        glViewport((W - side) / 2, (H - side) / 2, side, side);
         glClear(GL_COLOR_BUFFER_BIT);
         glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
         fi += step;

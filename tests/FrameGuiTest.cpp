@@ -538,6 +538,20 @@ TEST(Frame, NothingIsDrawnWithoutAStepOrATimer) {
   }
 }
 
+// Another client of the X server, doing what a window manager or a screen saver
+// does; the screen saver it may have left on goes off when it goes.
+struct OtherClient {
+  OtherClient() : display(XOpenDisplay(nullptr)) {}
+  ~OtherClient() {
+    if (!display) return;
+    XResetScreenSaver(display);
+    XCloseDisplay(display);
+  }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  Display* display;
+};
+
 // Ways another client hides the window from everyone, and undoes it.
 struct Hiding {
   const char* name;
@@ -559,7 +573,8 @@ Window Cover(Display* other, int width, int height) {
 // and the opacity stay as they were until the window can be seen again, and then
 // the ticks draw again.
 TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
-  Display* other = XOpenDisplay(nullptr);
+  const OtherClient client;
+  Display* other = client.display;
   ASSERT_NE(other, nullptr);
   Window cover = 0;
   const Hiding cases[] = {
@@ -608,5 +623,27 @@ TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
     const auto log = LogMessages(dir / "!log");
     EXPECT_EQ(std::count(log.begin(), log.end(), "сработал таймер"), ticks);
   }
-  XCloseDisplay(other);
+}
+
+TEST(Frame, StartedUnderTheScreenSaverItDrawsOnceTheSaverEnds) {
+  const OtherClient client;
+  Display* other = client.display;
+  ASSERT_NE(other, nullptr);
+  XActivateScreenSaver(other);
+  XSync(other, False);
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  int ticks = 0;
+  form.Timer1->OnTimer = [&] {
+    ++ticks;
+    form.Timer1Timer();
+  };
+  form.DfiDeg = 1;
+  form.Timer1->SetInterval(20);
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }));
+  EXPECT_EQ(form.Fi, 0);
+  XResetScreenSaver(other);
+  XSync(other, False);
+  EXPECT_TRUE(WaitUntil([&] { return form.Fi >= 3; }));
 }
