@@ -74,7 +74,8 @@ TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
   EXPECT_EQ(seen[0].text, "Ошибка /tmp/А.") << "text without a file name is windows-1251";
 }
 
-// An error while a report is shown goes to standard error, written the same way.
+// An error while a report is shown goes to standard error, beside the file it is
+// about, written the same way.
 TEST_F(ErrorReport, StandardErrorShowsTheTextAsAReportWould) {
   Application->SetExeName("/home/u/Мой сад/НЕБО");
   Application->SetReporter([](const std::string&, const std::string&) {
@@ -82,7 +83,8 @@ TEST_F(ErrorReport, StandardErrorShowsTheTextAsAReportWould) {
   });
   testing::internal::CaptureStderr();
   Application->Dispatch([] { throw Exception("first"); });
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Небо: Нет /home/u/Мой сад/Sky.bmp.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Небо: /home/u/Мой сад/Sky.bmp: Нет /home/u/Мой сад/Sky.bmp.\n");
 }
 
 TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
