@@ -130,13 +130,11 @@ TForm::Impl::~Impl() {
   delete widget;
 }
 
+// The surface holds the keyboard while the sky shows; its keys go where the form's
+// own keys go, and FormWidget::keyPressEvent sorts out whose they are.
 void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
   QWidget* focus = widget->focusWidget();
-  if (focus && focus != widget) {
-    QCoreApplication::sendEvent(focus, event);
-    return;
-  }
-  KeyPress(event);
+  QCoreApplication::sendEvent(focus ? focus : widget, event);
 }
 
 void TForm::Impl::KeyPress(QKeyEvent* event) {

@@ -18,8 +18,7 @@ class TForm::Impl {
 
   static Impl& Of(const TForm& form) { return *form.impl_; }
 
-  // Routes a key that arrived on the drawing surface: to the focused control when
-  // one has the focus, otherwise to the form.
+  // A key that arrived on the drawing surface enters the widgets as any other key.
   void KeyFromSurface(QKeyEvent* event);
   void KeyPress(QKeyEvent* event);
   void MouseDown(QMouseEvent* event);
