@@ -24,8 +24,7 @@ constexpr TOption kOptions[] = {
     {"--window-id", "-window-id", "ID",
      "draw in window ID (0x... hex or decimal), as a screen saver",
      [](TCommandLine& line, std::string_view id) { line.WindowId = id; }},
-    {"--root", "-root", "",
-     "draw in the root window (or virtual root), as a screen saver",
+    {"--root", "-root", "", "draw in the root window (or virtual root), as a screen saver",
      [](TCommandLine& line, std::string_view) { line.Root = true; }},
 };
 
@@ -81,7 +80,8 @@ std::string Usage() {
     text += option.Help;
     text += '\n';
   }
-  text += "\nIn a screen saver's window (XSCREENSAVER_WINDOW in the environment, --window-id\n"
-          "or --root; -window-id and -root also work) the host ends it, not keys or clicks.\n";
+  text +=
+      "\nIn a screen saver's window (XSCREENSAVER_WINDOW in the environment, --window-id\n"
+      "or --root; -window-id and -root also work) the host ends it, not keys or clicks.\n";
   return text;
 }

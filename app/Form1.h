@@ -75,7 +75,7 @@ class TForm1 : public TForm {
   double DfiDeg = 0;  // rotation step per frame, degrees
   double XMax = 0;    // half-size of the sky square, view units
   double YMax = 0;
-  double HalfX = 0;   // the half-size the frame being drawn uses
+  double HalfX = 0;  // the half-size the frame being drawn uses
   double HalfY = 0;
   TSettings Cfg{};
   std::string_view AboutText;

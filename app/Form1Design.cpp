@@ -68,12 +68,14 @@ TForm1::TForm1() : Timer1(std::make_unique<TTimer>()), Timer2(std::make_unique<T
                      {.Color = clMoneyGreen, .Bold = true, .Pitch = TFontPitch::Variable});
   Label1 = MakeLabel(P, 8, 48, 209, 13, "Кадров в секунду"_cp1251, kMoneyGreen);
   spFrPerSec = MakeSpinEdit(P, 48, 1, -5, 100, 1);
-  Label3 = MakeLabel(P, 8, 72, 209, 13, "Угол поворота (в сотых долях градуса)"_cp1251, kMoneyGreen);
+  Label3 =
+      MakeLabel(P, 8, 72, 209, 13, "Угол поворота (в сотых долях градуса)"_cp1251, kMoneyGreen);
   spDfi = MakeSpinEdit(P, 72, 1, -4505, 4500, 2);
   Label2 = MakeLabel(P, 8, 96, 209, 13, "Х центра вращения (0 - центр экрана)"_cp1251, kMoneyGreen);
   spX0 = MakeSpinEdit(P, 96, 0, -15, 10, 4);
   spX0->SetMaxLength(2);
-  Label4 = MakeLabel(P, 8, 120, 209, 13, "Y центра вращения (0 - центр экрана)"_cp1251, kMoneyGreen);
+  Label4 =
+      MakeLabel(P, 8, 120, 209, 13, "Y центра вращения (0 - центр экрана)"_cp1251, kMoneyGreen);
   spY0 = MakeSpinEdit(P, 120, 0, -15, 10, 5);
   spY0->SetMaxLength(2);
   FullScreen = MakeCheckBox(P, 146, "Во весь экран"_cp1251, 0);

@@ -112,10 +112,10 @@ void TForm1::ApplySettings() {
   // The corners of the whole -1..1 square, not only of the part the window shows.
   // With the reach below 1 the window's corners still show black at some angles.
   const double r =
-      kQuadReach * MaxFloat(MaxFloat(MaxFloat(Distance(-1, -1, Cfg.X0, Cfg.Y0),
-                                              Distance(1, 1, Cfg.X0, Cfg.Y0)),
-                                     Distance(1, -1, Cfg.X0, Cfg.Y0)),
-                            Distance(-1, 1, Cfg.X0, Cfg.Y0));
+      kQuadReach *
+      MaxFloat(MaxFloat(MaxFloat(Distance(-1, -1, Cfg.X0, Cfg.Y0), Distance(1, 1, Cfg.X0, Cfg.Y0)),
+                        Distance(1, -1, Cfg.X0, Cfg.Y0)),
+               Distance(-1, 1, Cfg.X0, Cfg.Y0));
   XMax = r;
   WriteLog("=====================================xmax " + NumStrFmt(5, 3, r));
   YMax = XMax;

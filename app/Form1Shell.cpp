@@ -1,9 +1,9 @@
 // Start-up, shutdown, and the gestures that end the program.
+#include "AboutText.h"
 #include "Application.h"
 #include "Cp1251.h"
 #include "Form1.h"
 #include "Log.h"
-#include "AboutText.h"
 
 void TForm1::FormCreate() {
   ExeDir = ProgramDir(Application->ExeName(), '/');

@@ -11,11 +11,11 @@ inline constexpr const char* kSettingsFileName = "kvw206.kvw";
 struct TSettings {
   std::uint8_t FrPerSec;  // frames per second of the render timer
   std::uint8_t Reserved1[3];
-  std::int32_t Dfi;       // rotation step, hundredths of a degree per frame; > 0 turns clockwise
-  std::uint8_t FullScr;   // non-zero: full screen
-  std::uint8_t Border;    // non-zero: a sizeable frame (never restored at start-up)
+  std::int32_t Dfi;      // rotation step, hundredths of a degree per frame; > 0 turns clockwise
+  std::uint8_t FullScr;  // non-zero: full screen
+  std::uint8_t Border;   // non-zero: a sizeable frame (never restored at start-up)
   std::uint8_t Reserved2[2];
-  std::int32_t WinLeft;   // window bounds when not full screen, outer, in screen pixels
+  std::int32_t WinLeft;  // window bounds when not full screen, outer, in screen pixels
   std::int32_t WinTop;
   std::int32_t WinWidth;
   std::int32_t WinHeight;

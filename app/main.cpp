@@ -35,9 +35,7 @@ int main(int argc, char** argv) {
   // Answered before the window framework starts, so they need no display.
   const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
   switch (line.Action) {
-    case TCommandLine::TAction::ShowHelp:
-      std::fputs(Usage().c_str(), stdout);
-      return 0;
+    case TCommandLine::TAction::ShowHelp: std::fputs(Usage().c_str(), stdout); return 0;
     case TCommandLine::TAction::ShowVersion:
       std::printf("%s %s\n", kProgramName, kVersion);
       return 0;
@@ -46,11 +44,10 @@ int main(int argc, char** argv) {
                    Usage().c_str());
       return kUsageError;
     case TCommandLine::TAction::NeedsValue:
-      std::fprintf(stderr, "%s: option '%s' needs a value\n%s", kProgramName,
-                   line.Refused.c_str(), Usage().c_str());
+      std::fprintf(stderr, "%s: option '%s' needs a value\n%s", kProgramName, line.Refused.c_str(),
+                   Usage().c_str());
       return kUsageError;
-    case TCommandLine::TAction::Run:
-      break;
+    case TCommandLine::TAction::Run: break;
   }
   const std::string id = HostWindowId(line);
   const std::optional<TWindowId> window = ParseWindowId(id);

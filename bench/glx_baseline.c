@@ -24,7 +24,10 @@
 
 static int tex_size = 1024;
 static volatile sig_atomic_t stop;
-static void on_signal(int sig) { (void)sig; stop = 1; }
+static void on_signal(int sig) {
+    (void)sig;
+    stop = 1;
+}
 
 static long long now_ns(void) {
     struct timespec ts;
@@ -55,7 +58,10 @@ static void no_vsync(Display *dpy, Window win) {
     if (ext && strstr(ext, "GLX_EXT_swap_control")) {
         void (*f)(Display *, GLXDrawable, int) =
             (void (*)(Display *, GLXDrawable, int))glXGetProcAddress((const GLubyte *)"glXSwapIntervalEXT");
-        if (f) { f(dpy, win, 0); return; }
+        if (f) {
+            f(dpy, win, 0);
+            return;
+        }
     }
     if (ext && strstr(ext, "GLX_MESA_swap_control")) {
         int (*f)(unsigned) = (int (*)(unsigned))glXGetProcAddress((const GLubyte *)"glXSwapIntervalMESA");
@@ -64,7 +70,10 @@ static void no_vsync(Display *dpy, Window win) {
 }
 
 int main(int argc, char **argv) {
-    if (argc < 3) { fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]\n", argv[0]); return 2; }
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]\n", argv[0]);
+        return 2;
+    }
     double fps = atof(argv[1]), seconds = atof(argv[2]);
     double step = argc > 3 ? atof(argv[3]) : 0.05;
     if (argc > 4) tex_size = atoi(argv[4]);
@@ -73,15 +82,27 @@ int main(int argc, char **argv) {
         fprintf(stderr, "TEXTURING must be decal, replace or none\n");
         return 2;
     }
-    if (fps <= 0 || seconds <= 0) { fprintf(stderr, "FPS and SECONDS must be positive\n"); return 2; }
-    if (tex_size != 512 && tex_size != 1024) { fprintf(stderr, "TEXTURE_SIZE must be 512 or 1024\n"); return 2; }
+    if (fps <= 0 || seconds <= 0) {
+        fprintf(stderr, "FPS and SECONDS must be positive\n");
+        return 2;
+    }
+    if (tex_size != 512 && tex_size != 1024) {
+        fprintf(stderr, "TEXTURE_SIZE must be 512 or 1024\n");
+        return 2;
+    }
 
     Display *dpy = XOpenDisplay(NULL);
-    if (!dpy) { fprintf(stderr, "cannot open display\n"); return 1; }
+    if (!dpy) {
+        fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
     int scr = DefaultScreen(dpy), W = DisplayWidth(dpy, scr), H = DisplayHeight(dpy, scr);
     int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     XVisualInfo *vi = glXChooseVisual(dpy, scr, attrs);
-    if (!vi) { fprintf(stderr, "no double-buffered RGB visual\n"); return 1; }
+    if (!vi) {
+        fprintf(stderr, "no double-buffered RGB visual\n");
+        return 1;
+    }
 
     /* Override-redirect: no window manager involvement, like a full-screen saver. */
     XSetWindowAttributes swa = {0};
@@ -92,10 +113,16 @@ int main(int argc, char **argv) {
                                CWColormap | CWOverrideRedirect | CWEventMask, &swa);
     XStoreName(dpy, win, "glx_baseline");
     XMapWindow(dpy, win);
-    for (XEvent ev;;) { XNextEvent(dpy, &ev); if (ev.type == MapNotify) break; }
+    for (XEvent ev;;) {
+        XNextEvent(dpy, &ev);
+        if (ev.type == MapNotify) break;
+    }
 
     GLXContext ctx = glXCreateContext(dpy, vi, NULL, True);
-    if (!ctx || !glXMakeCurrent(dpy, win, ctx)) { fprintf(stderr, "cannot make a GLX context\n"); return 1; }
+    if (!ctx || !glXMakeCurrent(dpy, win, ctx)) {
+        fprintf(stderr, "cannot make a GLX context\n");
+        return 1;
+    }
     no_vsync(dpy, win);
     fprintf(stderr, "GL %s, %s\n", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
 
@@ -132,10 +159,14 @@ int main(int argc, char **argv) {
         fi += step;
         glRotated(fi, 0, 0, -1);
         glBegin(GL_QUADS);
-        glTexCoord2f(1, 0); glVertex2d(-r, -r);
-        glTexCoord2f(0, 0); glVertex2d(-r, r);
-        glTexCoord2f(0, 1); glVertex2d(r, r);
-        glTexCoord2f(1, 1); glVertex2d(r, -r);
+        glTexCoord2f(1, 0);
+        glVertex2d(-r, -r);
+        glTexCoord2f(0, 0);
+        glVertex2d(-r, r);
+        glTexCoord2f(0, 1);
+        glVertex2d(r, r);
+        glTexCoord2f(1, 1);
+        glVertex2d(r, -r);
         glEnd();
         glFlush();
         glXSwapBuffers(dpy, win);
@@ -144,7 +175,10 @@ int main(int argc, char **argv) {
         glTranslatef((GLfloat)-cx, (GLfloat)-cy, 0);
         glXMakeCurrent(dpy, None, NULL);
 
-        while (XPending(dpy)) { XEvent ev; XNextEvent(dpy, &ev); }
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+        }
         /* Absolute schedule; ticks missed while late are dropped, as a timer would. */
         next += period;
         long long t = now_ns();

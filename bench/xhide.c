@@ -17,7 +17,10 @@
 #include <time.h>
 
 static volatile sig_atomic_t stop;
-static void on_signal(int sig) { (void)sig; stop = 1; }
+static void on_signal(int sig) {
+    (void)sig;
+    stop = 1;
+}
 
 static long long now_ns(void) {
     struct timespec ts;
@@ -61,7 +64,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     Display *dpy = XOpenDisplay(NULL);
-    if (!dpy) { fprintf(stderr, "cannot open display\n"); return 1; }
+    if (!dpy) {
+        fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
     struct sigaction sa = {0};
     sa.sa_handler = on_signal;
     sigaction(SIGTERM, &sa, NULL);

@@ -177,9 +177,7 @@ TSettings Defaults() {
   return s;
 }
 
-Bytes Record(const TSettings& s) {
-  return Bytes(reinterpret_cast<const char*>(&s), sizeof s);
-}
+Bytes Record(const TSettings& s) { return Bytes(reinterpret_cast<const char*>(&s), sizeof s); }
 
 void WriteSettings(const std::filesystem::path& dir) {
   Save(dir / "defaults.kvw", Record(Defaults()));

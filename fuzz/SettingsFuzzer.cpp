@@ -89,8 +89,8 @@ void KeepShowable(TSettings& cfg) {
   const std::int64_t bottom = std::int64_t{cfg.WinTop} + cfg.WinHeight;
   bool seen = false;
   for (const TRect& m : Screen->MonitorBounds()) {
-    seen = seen || (cfg.WinLeft < m.Right && m.Left < right && cfg.WinTop < m.Bottom &&
-                    m.Top < bottom);
+    seen = seen ||
+           (cfg.WinLeft < m.Right && m.Left < right && cfg.WinTop < m.Bottom && m.Top < bottom);
   }
   if (!seen) {
     std::memcpy(reinterpret_cast<char*>(&cfg) + kBoundsAt,
@@ -106,9 +106,7 @@ std::string ReadAll(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void CheckApplied(const TForm1& form, const TSettings& cfg) {
   FUZZ_EXPECT(form.Timer1->Interval() == static_cast<unsigned>(1000.0 / cfg.FrPerSec));

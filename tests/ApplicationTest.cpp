@@ -20,8 +20,9 @@ class ErrorReport : public testing::Test {
  protected:
   void SetUp() override {
     Application->SetExeName("/opt/Sky.Turn/SkyTurn.exe.bak");
-    Application->SetReporter(
-        [this](const std::string& title, const std::string& text) { seen.push_back({title, text}); });
+    Application->SetReporter([this](const std::string& title, const std::string& text) {
+      seen.push_back({title, text});
+    });
   }
   void TearDown() override { Application->SetReporter(nullptr); }
 

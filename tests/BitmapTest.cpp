@@ -66,9 +66,7 @@ struct Format {
   int colours;  // how many of the palette's colours the picture uses
 };
 
-int IndexAt(const Format& f, int x, int y) {
-  return (x / 3 + y) % f.colours;
-}
+int IndexAt(const Format& f, int x, int y) { return (x / 3 + y) % f.colours; }
 
 // The pixel data of the picture in the format, rows padded to 4 bytes.
 std::string Pixels(const Format& f) {
@@ -102,15 +100,9 @@ std::string Pixels(const Format& f) {
       const TColor c = kPalette[IndexAt(f, x, y)];
       const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
       switch (f.bits) {
-        case 32:
-          Put(line, (r << 16) | (g << 8) | b, 4);
-          break;
-        case 24:
-          Put(line, (r << 16) | (g << 8) | b, 3);
-          break;
-        case 16:
-          Put(line, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 2);
-          break;
+        case 32: Put(line, (r << 16) | (g << 8) | b, 4); break;
+        case 24: Put(line, (r << 16) | (g << 8) | b, 3); break;
+        case 16: Put(line, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 2); break;
         default:  // 1, 4 or 8 bits of palette index, the leftmost pixel in the high bits
           acc = (acc << f.bits) | IndexAt(f, x, y);
           accBits += f.bits;
@@ -318,9 +310,7 @@ TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
 
 namespace {
 
-std::string Suite(const std::string& folder) {
-  return std::string(BMPSUITE_DIR) + "/" + folder;
-}
+std::string Suite(const std::string& folder) { return std::string(BMPSUITE_DIR) + "/" + folder; }
 
 std::vector<std::string> SuiteFiles(const std::string& folder) {
   std::vector<std::string> names;

@@ -39,9 +39,7 @@ Record MakeRecord(char first) {
   return r;
 }
 
-std::string BytesOf(const Record& r) {
-  return std::string(r.bytes.data(), r.bytes.size());
-}
+std::string BytesOf(const Record& r) { return std::string(r.bytes.data(), r.bytes.size()); }
 
 std::set<std::string> NamesIn(const std::string& dir) {
   std::set<std::string> names;

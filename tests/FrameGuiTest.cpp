@@ -154,16 +154,11 @@ const double kD = 0.2;  // a short way from the centre, in view units
 
 std::string Name(TColor c) {
   switch (c) {
-    case kRed:
-      return "red";
-    case kGreen:
-      return "green";
-    case kBlue:
-      return "blue";
-    case kYellow:
-      return "yellow";
-    default:
-      return "colour " + std::to_string(c);
+    case kRed: return "red";
+    case kGreen: return "green";
+    case kBlue: return "blue";
+    case kYellow: return "yellow";
+    default: return "colour " + std::to_string(c);
   }
 }
 
@@ -217,9 +212,7 @@ struct Orientation {
   std::vector<Point> points;
 };
 
-void PrintTo(const Orientation& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const Orientation& c, std::ostream* os) { *os << c.name; }
 
 class FrameOrientation : public testing::TestWithParam<Orientation> {};
 
@@ -460,8 +453,8 @@ TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     unsigned long value = 0;
-    if (XGetWindowProperty(display, WindowOf(form)->winId(), atom, 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &left, &data) == Success &&
+    if (XGetWindowProperty(display, WindowOf(form)->winId(), atom, 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data) == Success &&
         data && count == 1) {
       value = *reinterpret_cast<unsigned long*>(data);
     }
@@ -560,8 +553,8 @@ struct Hiding {
 };
 
 Window Cover(Display* other, int width, int height) {
-  const Window cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height,
-                                           0, 0, 0);
+  const Window cover =
+      XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height, 0, 0, 0);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   XChangeWindowAttributes(other, cover, CWOverrideRedirect, &attributes);
@@ -578,8 +571,7 @@ TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
   ASSERT_NE(other, nullptr);
   Window cover = 0;
   const Hiding cases[] = {
-      {"covered by another window",
-       [&](Display* d, Window) { cover = Cover(d, 1280, 1024); },
+      {"covered by another window", [&](Display* d, Window) { cover = Cover(d, 1280, 1024); },
        [&](Display* d, Window) { XDestroyWindow(d, cover); }, false},
       {"unmapped", [](Display* d, Window top) { XUnmapWindow(d, top); },
        [](Display* d, Window top) { XMapWindow(d, top); }, false},

@@ -16,9 +16,7 @@
 namespace {
 
 // Runs xdotool against the display this test program was given.
-bool XDoTool(const std::string& args) {
-  return std::system(("xdotool " + args).c_str()) == 0;
-}
+bool XDoTool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
 
 std::string At(const QPoint& global) {
   return std::to_string(global.x()) + " " + std::to_string(global.y());
@@ -65,14 +63,31 @@ TEST_F(InputTest, CharacterKeysCloseTheProgramOthersDoNot) {
     const char* key;
     const char* typed;  // what reaches the key handler; empty: nothing
   } cases[] = {
-      {"a", "a"},         {"7", "7"},          {"space", " "},     {"Return", "\r"},
-      {"Escape", "\x1b"}, {"BackSpace", "\b"}, {"ctrl+a", "\x01"}, {"Tab", ""},
-      {"Left", ""},       {"Right", ""},       {"Up", ""},         {"Down", ""},
-      {"F1", ""},         {"alt+a", ""},       {"Shift_L", ""},    {"Control_L", ""},
-      {"Delete", ""},     {"KP_Delete", ""},
+      {"a", "a"},
+      {"7", "7"},
+      {"space", " "},
+      {"Return", "\r"},
+      {"Escape", "\x1b"},
+      {"BackSpace", "\b"},
+      {"ctrl+a", "\x01"},
+      {"Tab", ""},
+      {"Left", ""},
+      {"Right", ""},
+      {"Up", ""},
+      {"Down", ""},
+      {"F1", ""},
+      {"alt+a", ""},
+      {"Shift_L", ""},
+      {"Control_L", ""},
+      {"Delete", ""},
+      {"KP_Delete", ""},
       // With Ctrl only a letter types a character.
-      {"ctrl+z", "\x1a"}, {"ctrl+shift+b", "\x02"}, {"ctrl+1", ""}, {"ctrl+minus", ""},
-      {"ctrl+equal", ""}, {"ctrl+period", ""},
+      {"ctrl+z", "\x1a"},
+      {"ctrl+shift+b", "\x02"},
+      {"ctrl+1", ""},
+      {"ctrl+minus", ""},
+      {"ctrl+equal", ""},
+      {"ctrl+period", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

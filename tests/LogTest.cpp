@@ -19,9 +19,7 @@ namespace {
 using namespace std::string_literals;
 
 TTimeOfDay fakeNow;
-TTimeOfDay FakeClock() {
-  return fakeNow;
-}
+TTimeOfDay FakeClock() { return fakeNow; }
 
 class Log : public testing::Test {
  protected:
@@ -110,9 +108,8 @@ TEST_F(Log, OpeningAgainLeavesOnlyTheNewLines) {
 // shutdown's lines before the settings were saved.
 TEST_F(Log, AFailedWriteIsReportedOnceAndTheLogThenDropped) {
   std::vector<std::string> reports;
-  Application->SetReporter([&](const std::string&, const std::string& text) {
-    reports.push_back(text);
-  });
+  Application->SetReporter(
+      [&](const std::string&, const std::string& text) { reports.push_back(text); });
   const struct {
     const char* name;
     int linesBefore;  // lines that fit the buffer, so the failure comes at the close

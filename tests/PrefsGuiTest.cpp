@@ -69,9 +69,7 @@ class ProgramDir {
   TempDir dir;
 };
 
-void OpenPanel(TForm1& form) {
-  form.FormMouseDown(mbRight, 0, 10, 10);
-}
+void OpenPanel(TForm1& form) { form.FormMouseDown(mbRight, 0, 10, 10); }
 
 void TypeKey(QWidget* target, char c) {
   const QString text(QChar::fromLatin1(c));
@@ -272,7 +270,8 @@ TEST(Prefs, OnlyTheCentreFieldsLimitWhatIsTyped) {
     const char* name;
     TSpinEdit* TForm1::*field;
     const char* shown;
-  } cases[] = {{"spX0", &TForm1::spX0, "-9"}, {"spY0", &TForm1::spY0, "-9"},
+  } cases[] = {{"spX0", &TForm1::spX0, "-9"},
+               {"spY0", &TForm1::spY0, "-9"},
                {"spDfi", &TForm1::spDfi, "-99"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

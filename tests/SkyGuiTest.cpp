@@ -20,9 +20,7 @@ namespace {
 constexpr TColor kWhite = RGB(255, 255, 255);
 
 // Every pixel of a picture up to 2048 wide tells where it is, and none is white.
-TColor Code(int x, int y) {
-  return RGB(x & 0xFF, y & 0xFF, 0x40 | (x >> 8) | ((y >> 8) << 3));
-}
+TColor Code(int x, int y) { return RGB(x & 0xFF, y & 0xFF, 0x40 | (x >> 8) | ((y >> 8) << 3)); }
 
 void WriteSettings(const TempDir& dir, std::uint8_t frPerSec) {
   TSettings s{};

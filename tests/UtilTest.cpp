@@ -117,9 +117,7 @@ class UnderLocale : public testing::TestWithParam<Locale> {
   std::string previous_;
 };
 
-void PrintTo(const Locale& locale, std::ostream* os) {
-  *os << locale.name;
-}
+void PrintTo(const Locale& locale, std::ostream* os) { *os << locale.name; }
 
 const Locale kLocales[] = {
     {"C", "0.5"}, {"ru_RU.UTF-8", "0,5"}, {"de_DE.UTF-8", "0,5"}, {"tr_TR.UTF-8", "0,5"}};

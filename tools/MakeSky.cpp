@@ -197,13 +197,9 @@ double LatticeValue(std::int64_t x, std::int64_t y, std::uint64_t key) {
 }
 
 // Quintic fade: continuous slope and curvature, so no creases show at lattice lines.
-double Fade(double t) {
-  return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
-}
+double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
-double Lerp(double a, double b, double t) {
-  return a + (b - a) * t;
-}
+double Lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 double ValueNoise(double x, double y, std::uint64_t key) {
   const double fx = std::floor(x);
@@ -251,9 +247,7 @@ enum Layer : std::uint64_t {
 
 // ---- Small helpers ------------------------------------------------------------------------
 
-double Clamp01(double v) {
-  return std::clamp(v, 0.0, 1.0);
-}
+double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 double SmoothStep(double edge0, double edge1, double v) {
   const double t = Clamp01((v - edge0) / (edge1 - edge0));
@@ -268,17 +262,13 @@ double LinearToSrgb(double v) {
   return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
 
-Rgb Scale(const Rgb& c, double k) {
-  return {c.r * k, c.g * k, c.b * k};
-}
+Rgb Scale(const Rgb& c, double k) { return {c.r * k, c.g * k, c.b * k}; }
 
 Rgb Mix(const Rgb& a, const Rgb& b, double t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)};
 }
 
-double Luminance(const Rgb& c) {
-  return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-}
+double Luminance(const Rgb& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 
 // Row-major index of (x, y) in a grid `width` wide; also the element count of `y` rows.
 std::size_t Index(int x, int y, int width) {

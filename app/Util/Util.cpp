@@ -45,8 +45,8 @@ AnsiString Fixed(double x, std::uint8_t decimals) {
   if (std::isnan(x)) return "Nan";
   if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
   std::array<char, kMaxIntegerDigits + 1 + kExactDecimals> exact;
-  const auto [end, error] = std::to_chars(exact.data(), exact.data() + exact.size(),
-                                          std::fabs(x), std::chars_format::fixed, kExactDecimals);
+  const auto [end, error] = std::to_chars(exact.data(), exact.data() + exact.size(), std::fabs(x),
+                                          std::chars_format::fixed, kExactDecimals);
   assert(error == std::errc() && "the buffer holds every double's expansion");
   AnsiString text(exact.data(), end);
   const std::size_t dot = text.find('.');

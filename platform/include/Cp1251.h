@@ -48,7 +48,8 @@ struct Utf8Literal {
       const auto lead = static_cast<unsigned char>(utf8[i]);
       const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
       char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-      for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      for (int k = 1; k <= extra; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
       i += extra + 1;
       text[length++] = cp;
     }
@@ -60,7 +61,7 @@ struct Bytes {
   char data[N]{};
   std::size_t length = 0;
   constexpr operator std::string_view() const { return {data, length}; }  // NOLINT
-  operator std::string() const { return {data, length}; }                // NOLINT
+  operator std::string() const { return {data, length}; }                 // NOLINT
   constexpr std::string_view view() const { return *this; }
 };
 
@@ -86,4 +87,3 @@ consteval auto operator""_cp1251() {
   }
   return out;
 }
-

@@ -117,7 +117,7 @@ void TBitmap::LoadFromFile(const std::string& name) {
   // Only a regular file is a picture: a FIFO would hold the start-up for ever and a
   // device feed it without end. Opening does not wait for a FIFO's writer.
   const int fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
-  struct stat st{};
+  struct stat st {};
   QFile file;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

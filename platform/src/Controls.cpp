@@ -83,8 +83,9 @@ void TWinControl::UpdateTabOrder() {
   for (const auto& c : controls_) {
     if (c->TabOrder() >= 0) chain.push_back(c.get());
   }
-  std::stable_sort(chain.begin(), chain.end(),
-                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  std::stable_sort(chain.begin(), chain.end(), [](const TControl* a, const TControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
   for (std::size_t i = 1; i < chain.size(); ++i) {
     QWidget::setTabOrder(WidgetOf(*chain[i - 1]), WidgetOf(*chain[i]));
   }

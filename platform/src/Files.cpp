@@ -48,7 +48,7 @@ std::string TemporaryLeaf(const std::string& leaf) {
 
 bool FileExists(const std::string& name) {
   const TPlace place(name);
-  struct stat st{};
+  struct stat st {};
   return place.Folder() >= 0 && ::fstatat(place.Folder(), place.Leaf(), &st, 0) == 0 &&
          !S_ISDIR(st.st_mode);
 }
@@ -141,7 +141,7 @@ void TRecordFile::Rewrite() {
   if (!target_->FollowLinks()) RaiseAndDiscard();
   const int folder = target_->Folder();
   const char* leaf = target_->Leaf();
-  struct stat old{};
+  struct stat old {};
   const bool exists = ::fstatat(folder, leaf, &old, 0) == 0;
   // Replacing the file must not get round its write protection.
   if (exists && ::faccessat(folder, leaf, W_OK, 0) != 0) RaiseAndDiscard();

@@ -168,8 +168,9 @@ void TForm::Impl::Closed() {
 }
 
 void TForm::Impl::EmbedIn(TWindowId id) {
-  host = std::make_unique<THostWindow>(
-      id, [this](QSize size) { widget->setGeometry({QPoint(0, 0), size}); });
+  host = std::make_unique<THostWindow>(id, [this](QSize size) {
+    widget->setGeometry({QPoint(0, 0), size});
+  });
   // Keys and clicks are the host's: they pass through to its window.
   widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                          Qt::WindowDoesNotAcceptFocus);
@@ -339,8 +340,8 @@ void TForm::NameForWindowLists() {
   if (!x11 || !w->internalWinId()) return;
   xcb_connection_t* c = x11->connection();
   constexpr std::string_view kUtf8 = "UTF8_STRING";
-  xcb_intern_atom_reply_t* utf8 = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, kUtf8.size(), kUtf8.data()), nullptr);
+  xcb_intern_atom_reply_t* utf8 =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, kUtf8.size(), kUtf8.data()), nullptr);
   if (!utf8) return;
   const QByteArray name = title.toUtf8();
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w->internalWinId()),

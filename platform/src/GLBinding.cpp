@@ -22,9 +22,7 @@ struct TRenderingContext {
 
 namespace {
 
-void SayWhy(const char* why) {
-  std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why);
-}
+void SayWhy(const char* why) { std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why); }
 
 Display* XDisplay() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -16,12 +16,8 @@ QRect Desktop() {
 
 TScreen* Screen = &theScreen;
 
-int TScreen::DesktopWidth() const {
-  return Desktop().width();
-}
-int TScreen::DesktopHeight() const {
-  return Desktop().height();
-}
+int TScreen::DesktopWidth() const { return Desktop().width(); }
+int TScreen::DesktopHeight() const { return Desktop().height(); }
 
 std::vector<TRect> TScreen::MonitorBounds() const {
   std::vector<TRect> bounds;

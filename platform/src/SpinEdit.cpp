@@ -65,7 +65,9 @@ class TypedText : public QValidator {
 class SpinWidget : public QWidget {
  public:
   SpinWidget(QWidget* parent, TSpinEdit* spin)
-      : QWidget(parent), edit(new SpinField(this, spin)), up(new QToolButton(this)),
+      : QWidget(parent),
+        edit(new SpinField(this, spin)),
+        up(new QToolButton(this)),
         down(new QToolButton(this)) {
     edit->setFrame(true);
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);

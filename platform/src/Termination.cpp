@@ -45,9 +45,7 @@ xcb_connection_t* Connection() {
   ::_exit(1);
 }
 
-int OnXlibConnectionBroken(Display*) {
-  EndForLostDisplay();
-}
+int OnXlibConnectionBroken(Display*) { EndForLostDisplay(); }
 
 // The program says in its own words that the display went away.
 QtMessageHandler qtMessages = nullptr;
@@ -94,9 +92,7 @@ void WatchDisplay(std::function<void()> onLost) {
   std::atexit(OnExit);
 }
 
-bool DisplayLost() {
-  return lost;
-}
+bool DisplayLost() { return lost; }
 
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");

@@ -15,9 +15,7 @@ std::string HomeDir() {
   return "";
 }
 
-bool Absolute(const std::string& path) {
-  return !path.empty() && path.front() == '/';
-}
+bool Absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 std::string BaseDir(const char* variable, const char* underHome) {
   const char* value = std::getenv(variable);
@@ -32,15 +30,9 @@ bool Accessible(const std::string& name, int mode) {
 
 }  // namespace
 
-std::string DataHome() {
-  return BaseDir("XDG_DATA_HOME", "/.local/share");
-}
-std::string ConfigHome() {
-  return BaseDir("XDG_CONFIG_HOME", "/.config");
-}
-std::string StateHome() {
-  return BaseDir("XDG_STATE_HOME", "/.local/state");
-}
+std::string DataHome() { return BaseDir("XDG_DATA_HOME", "/.local/share"); }
+std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", "/.config"); }
+std::string StateHome() { return BaseDir("XDG_STATE_HOME", "/.local/state"); }
 
 std::vector<std::string> DataDirs() {
   const char* value = std::getenv("XDG_DATA_DIRS");
@@ -57,13 +49,9 @@ std::vector<std::string> DataDirs() {
   return dirs;
 }
 
-bool DirectoryWritable(const std::string& dir) {
-  return Accessible(dir, W_OK | X_OK);
-}
+bool DirectoryWritable(const std::string& dir) { return Accessible(dir, W_OK | X_OK); }
 
-bool FileWritable(const std::string& name) {
-  return Accessible(name, W_OK);
-}
+bool FileWritable(const std::string& name) { return Accessible(name, W_OK); }
 
 void ForceDirectories(const std::string& dir) {
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {

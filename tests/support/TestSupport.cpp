@@ -140,9 +140,7 @@ std::vector<std::string> LogMessages(const std::string& logName) {
   return messages;
 }
 
-std::string Cp1251(const std::string& utf8) {
-  return FromQString(QString::fromStdString(utf8));
-}
+std::string Cp1251(const std::string& utf8) { return FromQString(QString::fromStdString(utf8)); }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer clock;
@@ -192,9 +190,7 @@ void FormHarness::Destroy() {
   form = nullptr;
 }
 
-bool CanRunAsNobody() {
-  return geteuid() == 0 || geteuid() == kNobody;
-}
+bool CanRunAsNobody() { return geteuid() == 0 || geteuid() == kNobody; }
 
 std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
   if (!CanRunAsNobody()) return std::nullopt;
