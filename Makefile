@@ -19,7 +19,7 @@ test: WERROR = ON
 # Written once the main tree is configured; it holds the SKYTURN_WERROR value.
 CONFIGURED = $(BUILD)/.configured
 
-.PHONY: deps configure build run install deb test test-asan fuzz bench clean
+.PHONY: deps configure build run install deb test test-asan fuzz bench format check-format clean
 
 deps:
 	./scripts/install-deps.sh
@@ -49,8 +49,9 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
-# A short run of each fuzzer, then every test (ctest's summary comes last).
-test: build
+# The source's layout (.clang-format), a short run of each fuzzer, then every
+# test (ctest's summary comes last).
+test: build check-format
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -68,6 +69,15 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+SOURCES = $(shell git ls-files '*.c' '*.cpp' '*.h')
+
+# Lays the C and C++ sources out as .clang-format says.
+format: deps
+	clang-format -i $(SOURCES)
+
+check-format: deps
+	@clang-format --dry-run -Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

@@ -22,6 +22,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # fuzzing
   clang libclang-rt-dev
+  # the source's layout, checked by make test
+  clang-format
 )
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
