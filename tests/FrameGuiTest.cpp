@@ -562,6 +562,16 @@ Window Cover(Display* other, int width, int height) {
   return cover;
 }
 
+// The render timer turns the sky a degree every 20 ms, and counts its ticks.
+void TurnCountingTicks(TForm1& form, int& ticks) {
+  form.Timer1->OnTimer = [&] {
+    ++ticks;
+    form.Timer1Timer();
+  };
+  form.DfiDeg = 1;
+  form.Timer1->SetInterval(20);
+}
+
 // The render timer keeps ticking and logging, but no frame is drawn: the angle
 // and the opacity stay as they were until the window can be seen again, and then
 // the ticks draw again.
@@ -586,12 +596,7 @@ TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
     FormHarness harness(dir.path());
     TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
     int ticks = 0;
-    form.Timer1->OnTimer = [&] {
-      ++ticks;
-      form.Timer1Timer();
-    };
-    form.DfiDeg = 1;
-    form.Timer1->SetInterval(20);
+    TurnCountingTicks(form, ticks);
     ASSERT_TRUE(WaitUntil([&] { return form.Fi >= 2; }));
 
     c.hide(other, WindowOf(form)->winId());
@@ -627,12 +632,7 @@ TEST(Frame, StartedUnderTheScreenSaverItDrawsOnceTheSaverEnds) {
   FormHarness harness(dir.path());
   TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
   int ticks = 0;
-  form.Timer1->OnTimer = [&] {
-    ++ticks;
-    form.Timer1Timer();
-  };
-  form.DfiDeg = 1;
-  form.Timer1->SetInterval(20);
+  TurnCountingTicks(form, ticks);
   ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }));
   EXPECT_EQ(form.Fi, 0);
   XResetScreenSaver(other);

@@ -168,6 +168,17 @@ class Installed(program.DesktopTestCase):
         os.chmod(self.folder, 0o755)
         return root
 
+    def start_installed(self, root, home):
+        """The unpacked program run as nobody, its data folder the package's; once it
+        ticks, the program and its window."""
+        prog = Run(self, os.path.join(root, "usr/bin/skyturn"), home,
+                   {"XDG_DATA_DIRS": os.path.join(root, "usr/share")})
+        prog.log_path = os.path.join(home, ".local/state/skyturn", LOG_FILE)
+        prog.start()
+        window = prog.main_window()
+        wait_for(lambda: prog.log_texts().count(TICK) >= 3, 10, "ticks")
+        return prog, window
+
     def check_private_folders(self, home):
         for name in USER_FOLDERS:
             path = os.path.join(home, name)
@@ -238,12 +249,7 @@ class Installed(program.DesktopTestCase):
         root = self.unpacked_read_only()
         home = self.home_for_nobody()
         before = tree(root)
-        prog = Run(self, os.path.join(root, "usr/bin/skyturn"), home,
-                   {"XDG_DATA_DIRS": os.path.join(root, "usr/share")})
-        prog.log_path = os.path.join(home, ".local/state/skyturn", LOG_FILE)
-        prog.start()
-        window = prog.main_window()
-        wait_for(lambda: prog.log_texts().count(TICK) >= 3, 10, "ticks")
+        prog, window = self.start_installed(root, home)
         self.assertIn("текстура 1024", prog.log_texts())
         with open(os.path.join(root, "usr/share/skyturn/Sky.bmp"), "rb") as f:
             self.check_shows_upright(window, f.read())
@@ -274,12 +280,7 @@ class Installed(program.DesktopTestCase):
         for path in [os.path.join(home, ".local"), os.path.join(home, ".local/share"),
                      os.path.dirname(picture), picture]:
             os.chown(path, *self.nobody)
-        prog = Run(self, os.path.join(root, "usr/bin/skyturn"), home,
-                   {"XDG_DATA_DIRS": os.path.join(root, "usr/share")})
-        prog.log_path = os.path.join(home, ".local/state/skyturn", LOG_FILE)
-        prog.start()
-        window = prog.main_window()
-        wait_for(lambda: prog.log_texts().count(TICK) >= 3, 10, "ticks")
+        prog, window = self.start_installed(root, home)
         self.assertIn("текстура 512", prog.log_texts())
         client = window_client(self.desk, window)
         seen = wait_for(lambda: SkyPosition(self.desk.shot(window), (0, 0) + client[2:],
