@@ -31,7 +31,7 @@ bench_init() {
 # Xvfb picks a free display itself and writes its number once it accepts clients.
 start_xvfb() {
   mkfifo "$WORK/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   STARTED+=("$XVFB_PID")
   local n

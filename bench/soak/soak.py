@@ -68,7 +68,7 @@ def start_xvfb(work):
     log = open(os.path.join(work, "xvfb.log"), "wb")
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp"],
+         "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=log, stderr=log,
     )
     os.close(write_end)

@@ -40,7 +40,7 @@ class PrivateServer:
         env.pop("LD_PRELOAD", None)
         with open(os.path.join(folder, "xvfb.log"), "wb") as log:
             self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                          "800x600x24", "-nolisten", "tcp"],
+                                          "800x600x24", "-nolisten", "tcp", "-noreset"],
                                          stdin=subprocess.DEVNULL, stdout=log,
                                          stderr=subprocess.STDOUT, pass_fds=(write_end,), env=env)
         os.close(write_end)

@@ -9,9 +9,11 @@ trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/nu
 # Starts Xvfb on a free display and waits until a client can reach it. With many
 # servers starting and stopping at once, one that goes away can take the socket
 # of the display a new one has just been given: such a server is started anew.
+# -noreset: a server resets when its last client leaves, and refuses a client that
+# comes during the reset; the check's xdpyinfo is such a last client.
 start_server() {
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   server=$!
   for _ in $(seq 200); do
     [ -s "$dir/display" ] && break
