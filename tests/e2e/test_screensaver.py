@@ -115,6 +115,14 @@ def pid_of(path):
     return None
 
 
+def arguments_of(pid):
+    """A process's arguments after its program's name; None while the kernel has yet
+    to set them up, as for a moment after the program is exec'd."""
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        words = f.read().decode().split("\0")
+    return words[1:-1] if words != [""] else None
+
+
 def host_colour_pixels(shot, client):
     left, top, width, height = client
     count = 0
@@ -365,8 +373,7 @@ class ScreenSaver(program.DesktopTestCase):
         dialogue = self.as_nobody(["xscreensaver-settings"], home, "settings.log")
         pid = wait_for(lambda: pid_of(prog.path("skyturn")), 15,
                        "the dialogue to start the program in its preview")
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            args = f.read().decode().split("\0")[1:-1]
+        args = wait_for(lambda: arguments_of(pid), 5, "the program's arguments")
         self.assertEqual(args[0], "--window-id", args)
         preview = self.desk.geometry(int(args[1], 0))[:4]
         self.assertLess(preview[2] * preview[3], SCREEN_WIDTH * SCREEN_HEIGHT / 4,
