@@ -30,7 +30,6 @@ class TControl {
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);
-  const TFont& Font() const { return font_; }
   void SetFont(const TFont& font);
 
   // Position among the parent's controls that take the focus with Tab.

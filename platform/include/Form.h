@@ -73,7 +73,6 @@ class TForm : public TWinControl {
 
   void SetColor(TColor color);
   void SetFont(const TFont& font);
-  const TFont& Font() const { return font_; }
   void SetCursor(TCursor cursor);
   TCursor Cursor() const { return cursor_; }
 
@@ -109,7 +108,6 @@ class TForm : public TWinControl {
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;
   std::string caption_;
-  TFont font_;
   TCursor cursor_ = crDefault;
   TBorderStyle borderStyle_ = bsSizeable;
   bool stayOnTop_ = false;

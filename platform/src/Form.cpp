@@ -393,10 +393,7 @@ void TForm::SetColor(TColor color) {
   impl_->widget->setAutoFillBackground(true);
 }
 
-void TForm::SetFont(const TFont& font) {
-  font_ = font;
-  impl_->widget->setFont(ToQFont(font));
-}
+void TForm::SetFont(const TFont& font) { impl_->widget->setFont(ToQFont(font)); }
 
 void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
