@@ -1,9 +1,9 @@
 #include "FilePlaces.h"
 
 #include <string>
-#include <vector>
 
 #include "Files.h"
+#include "Log.h"
 #include "Settings.h"
 #include "UserDirs.h"
 
@@ -23,20 +23,34 @@ AnsiString SkyDirWhenInstalled(const AnsiString& exeDir) {
   return exeDir;
 }
 
-AnsiString UserFolder(const std::string& base) {
-  const AnsiString dir = base + kOwnFolder;
-  ForceDirectories(dir.substr(0, dir.size() - 1));
-  return dir;
+std::optional<AnsiString> UserFolder(const std::string& base, TFilePlaces& places) {
+  const std::string folder = base + kOwnFolder;
+  const std::string path = folder.substr(0, folder.size() - 1);
+  ForceDirectories(path);
+  if (OthersMayWrite(path)) {
+    places.SharedFolders.push_back(path);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+bool LogCanBeMade(const AnsiString& dir) {
+  return FileExists(dir + kLogFileName) ? FileWritable(dir + kLogFileName) : DirectoryWritable(dir);
 }
 
 }  // namespace
 
 TFilePlaces ChooseFilePlaces(const AnsiString& exeDir) {
-  if (DirectoryWritable(exeDir)) return {exeDir, exeDir, exeDir};
-  TFilePlaces places{SkyDirWhenInstalled(exeDir), exeDir, exeDir};
-  if (!FileWritable(exeDir + kSettingsFileName)) {
-    places.SettingsDir = UserFolder(ConfigHome());
-    places.LogDir = UserFolder(StateHome());
+  const bool holdsItsFiles =
+      FileExists(exeDir + kSkyFileName) || FileExists(exeDir + kSettingsFileName);
+  if (holdsItsFiles && DirectoryWritable(exeDir)) return {exeDir, exeDir, exeDir, {}};
+  TFilePlaces places{SkyDirWhenInstalled(exeDir), {}, {}, {}};
+  if (FileWritable(exeDir + kSettingsFileName)) {
+    places.SettingsDir = exeDir;
+    if (LogCanBeMade(exeDir)) places.LogDir = exeDir;
+  } else {
+    places.SettingsDir = UserFolder(ConfigHome(), places);
   }
+  if (!places.LogDir) places.LogDir = UserFolder(StateHome(), places);
   return places;
 }

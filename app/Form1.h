@@ -83,9 +83,14 @@ class TForm1 : public TForm {
   // The bounds read from the settings file have not reached the window yet; a
   // start-up stopped before that must not save the designed bounds over them.
   bool BoundsUnapplied = false;
+  // The settings file could not be read, or may not be written: it is left as it is.
+  bool SettingsKept = false;
 
  private:
+  void ReportSharedFolders();
   void LoadSettings();
+  void ReadSettings(const AnsiString& name);
+  void DefaultSettings(std::size_t given);
   void SaveSettings();
   void KeepBoundsOnScreen();
   void CaptureBounds();

@@ -2,12 +2,15 @@
 // window's frame, state and bounds, and the size of the sky square.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "Files.h"
 #include "Form1.h"
 #include "Log.h"
 #include "Screen.h"
+#include "SysUtils.h"
+#include "UserDirs.h"
 
 namespace {
 
@@ -33,29 +36,52 @@ double CentreInReach(double at) { return std::isfinite(at) && std::fabs(at) <= 1
 }  // namespace
 
 void TForm1::LoadSettings() {
-  const AnsiString name = Places.SettingsDir + kSettingsFileName;
-  if (FileExists(name)) {
-    TFileOf<TSettings> file(name);
-    file.Reset();
-    file.Read(Cfg);
-    file.Close();
-    KeepBoundsOnScreen();
-    Cfg.X0 = CentreInReach(Cfg.X0);
-    Cfg.Y0 = CentreInReach(Cfg.Y0);
-    BoundsUnapplied = true;
+  if (Places.SettingsDir && FileExists(*Places.SettingsDir + kSettingsFileName)) {
+    ReadSettings(*Places.SettingsDir + kSettingsFileName);
   } else {
-    Cfg.FullScr = 1;
-    Cfg.FrPerSec = 5;
-    Cfg.Dfi = 5;
-    Cfg.WinLeft = Left();
-    Cfg.WinTop = Top();
-    Cfg.WinWidth = Width();
-    Cfg.WinHeight = Height();
-    Cfg.X0 = 0.0;
-    Cfg.Y0 = 0.0;
+    DefaultSettings(0);
   }
   // A frame chosen in an earlier run is not restored.
   Cfg.Border = 0;
+}
+
+void TForm1::ReadSettings(const AnsiString& name) {
+  // Writing back a file that could not be read would lose it; one that may not be
+  // written was locked by its user.
+  SettingsKept = true;
+  TFileOf<TSettings> file(name);
+  file.Reset();
+  SettingsKept = !FileWritable(name);
+  try {
+    file.Read(Cfg);
+  } catch (const EInOutError& error) {
+    // What is saved at the end then starts the next run as one without a file.
+    if (error.ErrorCode == io_result::kReadBeyondEnd) DefaultSettings(file.LastReadSize());
+    throw;
+  }
+  file.Close();
+  KeepBoundsOnScreen();
+  Cfg.X0 = CentreInReach(Cfg.X0);
+  Cfg.Y0 = CentreInReach(Cfg.Y0);
+  BoundsUnapplied = true;
+}
+
+// The settings of a run without a file, for every field not wholly within the
+// first `given` bytes of the record; the reserved bytes stay as they are.
+void TForm1::DefaultSettings(std::size_t given) {
+  const auto missing = [given](std::size_t offset, std::size_t size) {
+    return offset + size > given;
+  };
+  if (missing(offsetof(TSettings, FrPerSec), sizeof Cfg.FrPerSec)) Cfg.FrPerSec = 5;
+  if (missing(offsetof(TSettings, Dfi), sizeof Cfg.Dfi)) Cfg.Dfi = 5;
+  if (missing(offsetof(TSettings, FullScr), sizeof Cfg.FullScr)) Cfg.FullScr = 1;
+  if (missing(offsetof(TSettings, Border), sizeof Cfg.Border)) Cfg.Border = 0;
+  if (missing(offsetof(TSettings, WinLeft), sizeof Cfg.WinLeft)) Cfg.WinLeft = Left();
+  if (missing(offsetof(TSettings, WinTop), sizeof Cfg.WinTop)) Cfg.WinTop = Top();
+  if (missing(offsetof(TSettings, WinWidth), sizeof Cfg.WinWidth)) Cfg.WinWidth = Width();
+  if (missing(offsetof(TSettings, WinHeight), sizeof Cfg.WinHeight)) Cfg.WinHeight = Height();
+  if (missing(offsetof(TSettings, X0), sizeof Cfg.X0)) Cfg.X0 = 0.0;
+  if (missing(offsetof(TSettings, Y0), sizeof Cfg.Y0)) Cfg.Y0 = 0.0;
 }
 
 // A window larger than the desktop costs memory in proportion and, past what GL
@@ -75,7 +101,8 @@ void TForm1::KeepBoundsOnScreen() {
 }
 
 void TForm1::SaveSettings() {
-  TFileOf<TSettings> file(Places.SettingsDir + kSettingsFileName);
+  if (!Places.SettingsDir || SettingsKept) return;
+  TFileOf<TSettings> file(*Places.SettingsDir + kSettingsFileName);
   file.Rewrite();
   file.Write(Cfg);
   file.Close();

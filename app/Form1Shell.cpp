@@ -4,15 +4,21 @@
 #include "Cp1251.h"
 #include "Form1.h"
 #include "Log.h"
+#include "SysUtils.h"
 
 void TForm1::FormCreate() {
   ExeDir = ProgramDir(Application->ExeName(), '/');
   Places = ChooseFilePlaces(ExeDir);
+  ReportSharedFolders();
   P->SetVisible(false);
   AboutText = kAboutText;
   AboutPos = 1;
   lbOrvalk->SetCaption(std::string(kLogo));
-  OpenLog(Places.LogDir);
+  if (Places.LogDir) {
+    OpenLog(*Places.LogDir);
+  } else {
+    OpenNoLog();
+  }
   WriteLog("form create. настройка OGL"_cp1251);
   LoadSettings();
   // A host's window keeps the pointer the host gave it.
@@ -21,6 +27,13 @@ void TForm1::FormCreate() {
   ApplySettings();
   WriteLog("form create. загружено, нач значения"_cp1251);
   SetUpRendering();
+}
+
+// Each once, and the run goes on without the file that would have been there.
+void TForm1::ReportSharedFolders() {
+  for (const AnsiString& folder : Places.SharedFolders) {
+    Application->ShowException(Exception("Others may write this folder; it is not used: ", folder));
+  }
 }
 
 void TForm1::FormDestroy() {

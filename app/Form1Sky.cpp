@@ -140,7 +140,7 @@ void TForm1::WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR
 }
 
 void TForm1::Timer1Timer() {
-  WriteLog("сработал таймер"_cp1251);
+  WriteCappedLog("сработал таймер"_cp1251);
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 

@@ -14,6 +14,8 @@ TTextFile LogFile;
 // After a failed write the run goes on without a log: a full disk would otherwise
 // fail every tick with a report of its own, and the shutdown before it saves.
 bool LogDropped = false;
+std::uintmax_t LogSize = 0;
+bool LogCapped = false;
 
 void DropLog(const EInOutError& error) {
   LogDropped = true;
@@ -29,8 +31,15 @@ void DropLog(const EInOutError& error) {
 
 void OpenLog(const AnsiString& dir) {
   LogDropped = false;
+  LogSize = 0;
+  LogCapped = false;
   LogFile.Assign(dir + kLogFileName);
   LogFile.Rewrite();
+}
+
+void OpenNoLog() {
+  if (LogFile.IsOpen()) LogFile.Close();
+  LogDropped = true;
 }
 
 void WriteLog(std::string_view message) {
@@ -42,6 +51,7 @@ void WriteLog(std::string_view message) {
   const bool open = LogFile.IsOpen();
   try {
     LogFile.WriteLine(line);
+    LogSize += line.size() + 2;
   } catch (const EInOutError& error) {
     // A log that never opened fails every write, as a file not open does.
     if (!open) throw;
@@ -49,13 +59,20 @@ void WriteLog(std::string_view message) {
   }
 }
 
+void WriteCappedLog(std::string_view message) {
+  if (LogCapped) return;
+  if (LogSize >= kLogCap) {
+    LogCapped = true;
+    message = kLogCapLine;
+  }
+  WriteLog(message);
+}
+
 void CloseLog() {
-  if (LogDropped) return;
-  const bool open = LogFile.IsOpen();
+  if (LogDropped || !LogFile.IsOpen()) return;
   try {
     LogFile.Close();
   } catch (const EInOutError& error) {
-    if (!open) throw;
     DropLog(error);
   }
 }

@@ -32,6 +32,7 @@ int NoHostWindow(const std::string& id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Application->StartedAs(argv[0]);
   // Answered before the window framework starts, so they need no display.
   const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
   switch (line.Action) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,26 @@ namespace fs = std::filesystem;
 
 // Folders under the case's root: "prog" holds the program, "home" is $HOME and
 // the unprivileged user's; any other folder named in a case belongs to root.
+// $XDG_DATA_DIRS is "{root}/usr/share" unless the case says otherwise, so that an
+// installed program's own picture is never found.
 struct Case {
   std::string name;
   bool progWritable;
-  std::vector<std::string> files;          // made under the root; "+" ending: the user's own
+  // Made under the root; a "+" ending: the user's own; "~": the user's own and
+  // others may write it (0777).
+  std::vector<std::string> files;
   std::map<std::string, std::string> env;  // "{root}" stands for the root folder
-  std::string sky, settings, log;          // the chosen folders, "{root}" as above
+  std::string sky, settings, log;          // the chosen folders, "{root}" as above; "-": none
+  std::string shared = "";                 // the folders to report, one after another
 };
 
 const std::string kDefaultConfig = "{root}/home/.config/skyturn/";
 const std::string kDefaultState = "{root}/home/.local/state/skyturn/";
 
 const Case kCases[] = {
-    {"a writable folder keeps everything beside the program, whatever is elsewhere",
+    {"a writable folder with the picture keeps everything beside the program",
      true,
-     {"data/skyturn/Sky.bmp", "home/.local/share/skyturn/Sky.bmp"},
+     {"prog/Sky.bmp", "data/skyturn/Sky.bmp", "home/.local/share/skyturn/Sky.bmp"},
      {{"XDG_DATA_HOME", "{root}/data"}, {"XDG_CONFIG_HOME", "{root}/config"}},
      "{root}/prog/",
      "{root}/prog/",
@@ -49,14 +55,14 @@ const Case kCases[] = {
     {"the picture beside the program comes first",
      false,
      {"prog/Sky.bmp", "home/.local/share/skyturn/Sky.bmp", "usr/share/skyturn/Sky.bmp"},
-     {{"XDG_DATA_DIRS", "{root}/usr/share"}},
+     {},
      "{root}/prog/",
      kDefaultConfig,
      kDefaultState},
     {"then the user's data folder",
      false,
      {"home/.local/share/skyturn/Sky.bmp", "usr/share/skyturn/Sky.bmp"},
-     {{"XDG_DATA_DIRS", "{root}/usr/share"}},
+     {},
      "{root}/home/.local/share/skyturn/",
      kDefaultConfig,
      kDefaultState},
@@ -83,13 +89,21 @@ const Case kCases[] = {
      "{root}/home/.local/share/skyturn/",
      kDefaultConfig,
      kDefaultState},
-    {"a settings file the user may write keeps both files beside the program",
+    {"a settings file the user may write keeps the settings beside the program, and the log "
+     "where it may be made",
+     false,
+     {"prog/kvw206.kvw+", "prog/!log+"},
+     {},
+     "{root}/prog/",
+     "{root}/prog/",
+     "{root}/prog/"},
+    {"a settings file the user may write with no log that can be made beside it",
      false,
      {"prog/kvw206.kvw+"},
      {},
      "{root}/prog/",
      "{root}/prog/",
-     "{root}/prog/"},
+     kDefaultState},
     {"a read-only settings file sends both to the user's folders",
      false,
      {"prog/kvw206.kvw"},
@@ -97,6 +111,44 @@ const Case kCases[] = {
      "{root}/prog/",
      kDefaultConfig,
      kDefaultState},
+    // Root may write /usr/bin, which holds neither: nothing is written beside the program.
+    {"a writable folder with neither file uses the user's folders",
+     true,
+     {"usr/share/skyturn/Sky.bmp"},
+     {},
+     "{root}/usr/share/skyturn/",
+     kDefaultConfig,
+     kDefaultState},
+    {"a writable folder with neither file and no picture anywhere names the one beside it",
+     true,
+     {},
+     {},
+     "{root}/prog/",
+     kDefaultConfig,
+     kDefaultState},
+    {"a writable folder with only the settings file keeps everything beside the program",
+     true,
+     {"prog/kvw206.kvw+", "usr/share/skyturn/Sky.bmp"},
+     {},
+     "{root}/prog/",
+     "{root}/prog/",
+     "{root}/prog/"},
+    {"user folders others may write are not used, and are reported",
+     false,
+     {"home/.config/skyturn~", "home/.local/state/skyturn~"},
+     {},
+     "{root}/prog/",
+     "-",
+     "-",
+     "{root}/home/.config/skyturn {root}/home/.local/state/skyturn"},
+    {"a user folder of another's is not used",
+     false,
+     {"home/.config/skyturn"},
+     {},
+     "{root}/prog/",
+     "-",
+     kDefaultState,
+     "{root}/home/.config/skyturn"},
 };
 
 std::string Expand(std::string text, const std::string& root) {
@@ -107,32 +159,51 @@ std::string Expand(std::string text, const std::string& root) {
 }
 
 void Make(const std::string& root, std::string entry) {
-  const bool users = entry.ends_with('+');
+  const bool shared = entry.ends_with('~');
+  const bool users = shared || entry.ends_with('+');
   if (users) entry.pop_back();
   const fs::path path = fs::path(root) / entry;
   fs::create_directories(path.parent_path());
-  if (path.filename() == "Sky.bmp" || path.filename() == "kvw206.kvw") {
+  if (path.filename() == "Sky.bmp" || path.filename() == "kvw206.kvw" ||
+      path.filename() == "!log") {
     WriteFile(path.string(), "x");
   } else {
     fs::create_directory(path);
   }
   if (users) ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  if (shared) ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 }
 
-// The three folders chosen in the child, one a line.
+std::string Shown(const std::optional<AnsiString>& dir) { return dir ? *dir : "-"; }
+
+// The folders chosen, one a line, then the folders to report.
+std::string Chosen(const TFilePlaces& places) {
+  std::string shared;
+  for (const AnsiString& folder : places.SharedFolders) {
+    shared += (shared.empty() ? "" : " ") + folder;
+  }
+  return places.SkyDir + "\n" + Shown(places.SettingsDir) + "\n" + Shown(places.LogDir) + "\n" +
+         shared;
+}
+
+// Every variable the choice reads, the case's own or one of the test's folders.
+void SetEnvironment(const std::string& root, const std::map<std::string, std::string>& env) {
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    unsetenv(variable);
+  }
+  setenv("XDG_DATA_DIRS", (root + "/usr/share").c_str(), 1);
+  setenv("HOME", (root + "/home").c_str(), 1);
+  for (const auto& [variable, value] : env) {
+    setenv(variable.c_str(), Expand(value, root).c_str(), 1);
+  }
+}
+
+// The folders chosen in the child.
 std::string ChooseAsNobody(const std::string& root, const Case& c) {
   return AsNobody([&] {
-           for (const char* variable :
-                {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-             unsetenv(variable);
-           }
-           setenv("HOME", (root + "/home").c_str(), 1);
-           for (const auto& [variable, value] : c.env) {
-             setenv(variable.c_str(), Expand(value, root).c_str(), 1);
-           }
+           SetEnvironment(root, c.env);
            if (chdir((root + "/prog").c_str()) != 0) return std::string("no chdir");
-           const TFilePlaces places = ChooseFilePlaces(root + "/prog/");
-           return places.SkyDir + "\n" + places.SettingsDir + "\n" + places.LogDir;
+           return Chosen(ChooseFilePlaces(root + "/prog/"));
          })
       .value_or("");
 }
@@ -170,7 +241,8 @@ TEST_F(FilePlaces, ChoosesTheFoldersForEachKindOfFolderAndEnvironment) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(root.path())) fs::remove_all(entry.path());
     Prepare(c);
-    const std::string expected = Expand(c.sky + "\n" + c.settings + "\n" + c.log, root.path());
+    const std::string expected =
+        Expand(c.sky + "\n" + c.settings + "\n" + c.log + "\n" + c.shared, root.path());
     EXPECT_EQ(ChooseAsNobody(root.path(), c), expected);
   }
 }
@@ -202,8 +274,35 @@ TEST_F(FilePlaces, FoldersThatCannotBeMadeAreLeftToTheFilesToReport) {
   Prepare(kCases[1]);
   ASSERT_EQ(chown((root / "home").c_str(), 0, 0), 0);
   EXPECT_EQ(ChooseAsNobody(root.path(), kCases[1]),
-            Expand("{root}/prog/\n" + kDefaultConfig + "\n" + kDefaultState, root.path()));
+            Expand("{root}/prog/\n" + kDefaultConfig + "\n" + kDefaultState + "\n", root.path()));
   EXPECT_EQ(Tree(root / "home"), std::vector<std::string>{});
+}
+
+// Root may write every folder: run by root, the installed program took /usr/bin for
+// a copy's folder and left its files there.
+TEST_F(FilePlaces, RootToAFolderWithNeitherFileUsesItsOwnFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const Case& c = kCases[10];
+  Prepare(c);
+  ASSERT_EQ(chown((root / "prog").c_str(), 0, 0), 0);
+  ASSERT_EQ(chown((root / "home").c_str(), 0, 0), 0);
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* variable :
+       {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    const char* value = getenv(variable);
+    saved[variable] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  SetEnvironment(root.path(), c.env);
+  const std::string chosen = Chosen(ChooseFilePlaces(root / "prog/"));
+  for (const auto& [variable, value] : saved) {
+    if (value) {
+      setenv(variable.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(variable.c_str());
+    }
+  }
+  EXPECT_EQ(chosen, Expand(c.sky + "\n" + c.settings + "\n" + c.log + "\n", root.path()));
+  EXPECT_EQ(Tree(root / "prog"), std::vector<std::string>{});
 }
 
 }  // namespace

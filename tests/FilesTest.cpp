@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,31 +163,63 @@ TEST_F(RecordFile, FailedWriteKeepsTheOldFile) {
   signal(SIGXFSZ, oldHandler);
 }
 
-// The last step, putting the new file in place, fails: a directory holds the name.
+// The last step, putting the new file in place, fails: a directory took the name
+// while the new content was written.
 TEST_F(RecordFile, FailedCloseLeavesNothingBehind) {
+  TFileOf<Record> file(name);
+  file.Rewrite();
   ASSERT_TRUE(std::filesystem::create_directory(name));
   WriteFile(name + "/inside", "kept");
-  const auto before = NamesIn(dir.path());
-  {
-    TFileOf<Record> file(name);
-    file.Rewrite();
-    file.Write(MakeRecord('z'));
-    EXPECT_EQ(ErrorOf([&] { file.Close(); }), "File access denied");
-    EXPECT_EQ(NamesIn(dir.path()), before);
-  }
+  const std::set<std::string> before{"kvw206.kvw"};
+  file.Write(MakeRecord('z'));
+  EXPECT_EQ(ErrorOf([&] { file.Close(); }), "File access denied");
+  EXPECT_EQ(NamesIn(dir.path()), before);
   EXPECT_EQ(ReadFile(name + "/inside"), "kept");
 }
 
-TEST_F(RecordFile, FullDiskKeepsTheOldFile) {
-  TinyTmpfs disk(dir.path(), 64);
-  if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
-  WriteRecords({MakeRecord('a'), MakeRecord('b')});
-  const std::string old = ReadFile(name);
-  disk.Fill();
-  ExpectFailedSaveKeepsOldFile(dir.path(), name, old, SaveNewRecord, "Disk full");
+// A full disk lost the settings although the old file was there: where the old
+// file is at least as long as the new content, it takes it in place.
+TEST_F(RecordFile, FullDiskWritesOverAnOldFileThatHoldsTheNewContent) {
+  const struct {
+    const char* name;
+    int oldRecords;  // -1: no file before the save
+    int newRecords;
+    const char* error;
+  } cases[] = {
+      {"the same size", 1, 1, ""},
+      {"a longer old file, cut to the new content", 3, 1, ""},
+      {"a shorter old file, kept", 1, 2, "Disk full"},
+      {"no old file", -1, 1, "Disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir diskDir;
+    TinyTmpfs disk(diskDir.path(), 64);
+    if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
+    const std::string file = diskDir / "kvw206.kvw";
+    std::string old, fresh;
+    for (int i = 0; i < c.oldRecords; ++i) old += BytesOf(MakeRecord(static_cast<char>('a' + i)));
+    for (int i = 0; i < c.newRecords; ++i) fresh += BytesOf(MakeRecord(static_cast<char>('p' + i)));
+    if (c.oldRecords >= 0) WriteFile(file, old);
+    disk.Fill();
+    const auto before = NamesIn(diskDir.path());
+    TFileOf<Record> records(file);
+    EXPECT_EQ(ErrorOf([&] {
+                records.Rewrite();
+                for (int i = 0; i < c.newRecords; ++i) {
+                  records.Write(MakeRecord(static_cast<char>('p' + i)));
+                }
+                records.Close();
+              }),
+              c.error);
+    EXPECT_EQ(NamesIn(diskDir.path()), before) << "a temporary file is left";
+    if (c.oldRecords >= 0) EXPECT_EQ(ReadFile(file), *c.error ? old : fresh);
+  }
 }
 
-TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
+// A file its user made read-only, to keep the settings as they are, was not read
+// at all: it was opened for writing.
+TEST_F(RecordFile, ReadOnlyFileIsReadButRefusesToBeRewritten) {
   WriteRecords({MakeRecord('a')});
   const std::string old = ReadFile(name);
   // Nobody may write in the directory, so only the file's own protection stops it.
@@ -194,19 +227,131 @@ TEST_F(RecordFile, ReadOnlyFileRefusesToBeRewritten) {
   ASSERT_EQ(chmod(name.c_str(), 0444), 0);
   const auto outcome = AsNobody([&] {
     TFileOf<Record> forReading(name);
-    const std::string reset = ErrorOf([&] { forReading.Reset(); });
+    Record r{};
+    const std::string reset = ErrorOf([&] {
+      forReading.Reset();
+      forReading.Read(r);
+      forReading.Close();
+    });
     TFileOf<Record> file(name);
     const std::string rewrite = ErrorOf([&] {
       file.Rewrite();
       file.Write(MakeRecord('z'));
       file.Close();
     });
-    return reset + "|" + rewrite;
+    return reset + "|" + BytesOf(r) + "|" + rewrite;
   });
   if (!outcome) GTEST_SKIP() << "cannot run as an unprivileged user";
-  EXPECT_EQ(*outcome, "File access denied|File access denied");
+  EXPECT_EQ(*outcome, "|" + old + "|File access denied");
   EXPECT_EQ(ReadFile(name), old);
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"kvw206.kvw"});
+}
+
+// A FIFO held the start-up for ever, and a link to a device (/dev/null, as root)
+// was replaced by a plain file. Every one is a scratch node in the test's folder.
+TEST_F(RecordFile, OnlyARegularFileIsReadOrReplaced) {
+  const struct {
+    const char* name;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0666); }},
+      {"a character device",
+       [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
+      {"a folder", [](const std::string& at) { return mkdir(at.c_str(), 0755); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughLink ? " through a link" : ""));
+      std::filesystem::remove_all(name);
+      std::filesystem::remove_all(dir / "node");
+      const std::string node = throughLink ? dir / "node" : name;
+      if (c.make(node) != 0) GTEST_SKIP() << "cannot make " << c.name << ": " << strerror(errno);
+      if (throughLink) std::filesystem::create_symlink("node", name);
+      const auto before = NamesIn(dir.path());
+      struct stat made {};
+      ASSERT_EQ(stat(node.c_str(), &made), 0);
+      TFileOf<Record> reading(name);
+      EXPECT_EQ(ErrorOf([&] { reading.Reset(); }), "File access denied");
+      TFileOf<Record> file(name);
+      EXPECT_EQ(ErrorOf([&] { SaveNewRecord(file); }), "File access denied");
+      TTextFile log;
+      log.Assign(name);
+      EXPECT_EQ(ErrorOf([&] { log.Rewrite(); }), "File access denied");
+      EXPECT_EQ(NamesIn(dir.path()), before);
+      struct stat after {};
+      ASSERT_EQ(stat(node.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, made.st_mode) << "the node was replaced";
+      EXPECT_EQ(after.st_rdev, made.st_rdev);
+    }
+  }
+}
+
+// Another user's link planted in a folder others may write took the save, and the
+// log, to any file the user may write: a link is followed only when it is the
+// user's own.
+TEST_F(RecordFile, ALinkIsFollowedOnlyWhenItIsTheUsersOwn) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "cannot run as an unprivileged user";
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string privateFile = dir / "private";
+  const struct {
+    const char* name;
+    unsigned linkOwner;
+    bool asNobody;
+    bool followed;
+  } cases[] = {
+      {"root's own link, run by root", 0, false, true},
+      {"another's link, run by root", kNobody, false, false},
+      {"the user's own link", kNobody, true, true},
+      {"root's link, run by the user", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(name);
+    WriteFile(privateFile, BytesOf(MakeRecord('a')));
+    ASSERT_EQ(chown(privateFile.c_str(), c.asNobody ? kNobody : 0, c.asNobody ? kNogroup : 0), 0);
+    std::filesystem::create_symlink(privateFile, name);
+    ASSERT_EQ(lchown(name.c_str(), c.linkOwner, c.linkOwner == 0 ? 0 : kNogroup), 0);
+    const auto run = [&] {
+      TFileOf<Record> reading(name);
+      const std::string reset = ErrorOf([&] { reading.Reset(); });
+      TFileOf<Record> file(name);
+      const std::string save = ErrorOf([&] { SaveNewRecord(file); });
+      TTextFile log;
+      log.Assign(name);
+      const std::string logged = ErrorOf([&] { log.Rewrite(); });
+      if (logged.empty()) log.Close();
+      return reset + "|" + save + "|" + logged;
+    };
+    const std::string outcome = c.asNobody ? AsNobody(run).value_or("") : run();
+    const std::string denied = "File access denied";
+    EXPECT_EQ(outcome, c.followed ? "||" : denied + "|" + denied + "|" + denied);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(name)));
+    EXPECT_EQ(ReadFile(privateFile), c.followed ? "" : BytesOf(MakeRecord('a')));
+  }
+}
+
+// A folder gone, or a file where a folder should be, reported "I/O error 9": the
+// folder's descriptor was used after it had failed to open.
+TEST_F(RecordFile, AFolderThatCannotBeOpenedIsReportedForWhatItIs) {
+  WriteFile(dir / "plain", "x");
+  const struct {
+    const char* name;
+    std::string file;
+    const char* error;
+  } cases[] = {
+      {"a folder that is gone", dir / "gone/kvw206.kvw", "File not found"},
+      {"a file named as a folder", dir / "plain/kvw206.kvw", "Invalid filename"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileOf<Record> reading(c.file);
+    EXPECT_EQ(ErrorOf([&] { reading.Reset(); }), c.error);
+    TFileOf<Record> file(c.file);
+    EXPECT_EQ(ErrorOf([&] { SaveNewRecord(file); }), c.error);
+    TTextFile log;
+    log.Assign(c.file);
+    EXPECT_EQ(ErrorOf([&] { log.Rewrite(); }), c.error);
+  }
 }
 
 // Only the file may be written, not its directory: no new file can be put beside

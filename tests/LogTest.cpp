@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,11 +115,12 @@ TEST_F(Log, AFailedWriteIsReportedOnceAndTheLogThenDropped) {
     const char* name;
     int linesBefore;  // lines that fit the buffer, so the failure comes at the close
   } cases[] = {{"while writing", 50}, {"at the close", 1}};
+  TinyTmpfs disk(dir.path(), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
+  disk.Fill();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reports.clear();
-    std::filesystem::remove(LogName());
-    std::filesystem::create_symlink("/dev/full", LogName());
     OpenLog(exeDir);
     for (int i = 0; i < c.linesBefore; ++i) EXPECT_NO_THROW(WriteLog("tick"));
     EXPECT_NO_THROW(CloseLog());
@@ -127,7 +129,7 @@ TEST_F(Log, AFailedWriteIsReportedOnceAndTheLogThenDropped) {
     EXPECT_EQ(reports.size(), 1u);
   }
   // The next run's log is written again.
-  std::filesystem::remove(LogName());
+  std::filesystem::remove(dir / "filler");
   fakeNow = {5, 6, 7, 8};
   OpenLog(exeDir);
   WriteLog("back");
@@ -154,7 +156,8 @@ TEST_F(Log, AFailedOpenMakesEveryLaterWriteFailWith105) {
       EXPECT_STREQ(e.what(), "I/O error 105");
     }
   }
-  EXPECT_THROW(CloseLog(), EInOutError);
+  // There is nothing to close.
+  EXPECT_NO_THROW(CloseLog());
 
   // The handle recovers at the next open.
   std::filesystem::remove(LogName());
@@ -163,6 +166,33 @@ TEST_F(Log, AFailedOpenMakesEveryLaterWriteFailWith105) {
   WriteLog("back");
   CloseLog();
   EXPECT_EQ(ReadFile(LogName()), "4:5:6:7 : back\r\n");
+}
+
+// One line a tick at 40 frames a second is 110 MB a day for a screen saver left
+// on: the ticks' lines stop at the cap, and every other line is still written.
+TEST_F(Log, TheTicksLinesStopAtTheCapAndTheOthersGoOn) {
+  fakeNow = {1, 2, 3, 4};
+  const std::string tick = "сработал таймер"_cp1251;
+  const std::uintmax_t lineSize = std::string("1:2:3:4 : ").size() + tick.size() + 2;
+  const std::uintmax_t ticksToCap = (kLogCap + lineSize - 1) / lineSize;
+  OpenLog(exeDir);
+  for (std::uintmax_t i = 0; i < ticksToCap + 1000; ++i) WriteCappedLog(tick);
+  WriteLog("form destroy. начало"_cp1251);
+  WriteCappedLog(tick);
+  WriteLog("form destroy. все"_cp1251);
+  CloseLog();
+  const std::vector<std::string> lines = LogMessages(LogName());
+  ASSERT_EQ(lines.size(), ticksToCap + 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "сработал таймер"), ticksToCap);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{kLogCapLine, "form destroy. начало", "form destroy. все"}));
+  EXPECT_LE(SizeOnDisk(), kLogCap + 200);
+
+  // The next run starts below the cap again.
+  OpenLog(exeDir);
+  WriteCappedLog(tick);
+  CloseLog();
+  EXPECT_EQ(LogMessages(LogName()), std::vector<std::string>{"сработал таймер"});
 }
 
 }  // namespace

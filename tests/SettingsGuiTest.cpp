@@ -2,12 +2,16 @@
 // real X server: what a run reads, what the window becomes, and what it leaves
 // in the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -192,35 +196,108 @@ TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
   }
 }
 
+// A short file saved zeros over what it did not give: fps 0, step 0, windowed,
+// and every later start drew nothing. The fields it did not give in full are as
+// a run without a file has them, so the file saved at the end starts the next
+// run as that one; this run still stops at the short read.
 TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
   TSettings saved = Distinctive();
   saved.FullScr = 1;
   saved.Border = 1;
   const std::string full = BytesOf(saved);
-  for (const std::size_t size : {0u, 1u, 5u, 47u}) {
-    SCOPED_TRACE(size);
-    WriteFile(SettingsName(), full.substr(0, size));
-    // What was there, then zeros; the frame flag (byte 9) is not cleared.
-    std::string held = full.substr(0, size) + std::string(sizeof(TSettings) - size, '\0');
+  TSettings defaults{};
+  defaults.FrPerSec = 5, defaults.Dfi = 5, defaults.FullScr = 1;
+  defaults.WinLeft = kDesignedLeft, defaults.WinTop = kDesignedTop;
+  defaults.WinWidth = kDesignedWidth, defaults.WinHeight = kDesignedHeight;
+  const struct {
+    std::size_t size;
+    TSettings held;  // after the read
+  } cases[] = {
+      {0, defaults},
+      {1,
+       [&] {
+         TSettings s = defaults;
+         s.FrPerSec = saved.FrPerSec;
+         return s;
+       }()},
+      {5,
+       [&] {  // the step's first byte alone is no step
+         TSettings s = defaults;
+         s.FrPerSec = saved.FrPerSec;
+         std::memcpy(s.Reserved1, saved.Reserved1, sizeof s.Reserved1);
+         return s;
+       }()},
+      {47,
+       [&] {  // all but the last byte of the centre's y
+         TSettings s = saved;
+         s.Y0 = 0.0;
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    WriteFile(SettingsName(), full.substr(0, c.size));
     {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
       EXPECT_EQ(harness.reports, std::vector<std::string>{"Read beyond end of file."});
-      EXPECT_EQ(BytesOf(form.Cfg), held);
-      EXPECT_EQ(form.Cfg.Border, size > 9 ? 1 : 0);
+      EXPECT_EQ(BytesOf(form.Cfg), BytesOf(c.held));
+      // The frame flag (byte 9) is not cleared.
+      EXPECT_EQ(form.Cfg.Border, c.size > 9 ? 1 : 0);
       EXPECT_FALSE(form.Timer1->Enabled()) << "the start-up went on after the failure";
       // The settings were never applied: the designed window, whatever they say.
       EXPECT_EQ(form.WindowState(), wsNormal);
       ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
     }
-    TSettings after;
-    std::memcpy(&after, held.data(), sizeof after);
+    TSettings after = c.held;
     after.WinLeft = kDesignedLeft, after.WinTop = kDesignedTop;
     after.WinWidth = kDesignedWidth, after.WinHeight = kDesignedHeight;
     EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
     EXPECT_EQ(LogMessages(LogName()),
               (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
                                         "form destroy. все"}));
+  }
+  // Nothing given: the next start is a start without a file.
+  WriteFile(SettingsName(), "");
+  { FormHarness(dir.path()).Start(); }
+  FormHarness harness(dir.path());
+  TForm1& form = harness.Start();
+  EXPECT_TRUE(harness.reports.empty());
+  EXPECT_EQ(form.WindowState(), wsMaximized);
+  EXPECT_EQ(form.Timer1->Interval(), 200u);
+  EXPECT_DOUBLE_EQ(form.DfiDeg, 0.05);
+}
+
+// The file is read but never written: a FIFO held the start-up for ever, and a
+// link to a device was replaced by a plain file. Scratch nodes in the test's folder.
+TEST_F(Settings, ASettingsFileThatIsNoRegularFileIsReportedAndLeftAlone) {
+  const struct {
+    const char* name;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0666); }},
+      {"a link to a character device",
+       [](const std::string& at) {
+         return mknod((at + ".node").c_str(), S_IFCHR | 0666, makedev(1, 3)) ||
+                symlink((at + ".node").c_str(), at.c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(SettingsName());
+    std::filesystem::remove(SettingsName() + ".node");
+    if (c.make(SettingsName()) != 0) GTEST_SKIP() << "cannot make " << c.name;
+    {
+      FormHarness harness(dir.path());
+      harness.Start();
+      EXPECT_EQ(harness.reports, std::vector<std::string>{"File access denied."});
+      harness.Destroy();
+      EXPECT_EQ(harness.reports.size(), 1u) << "the file was written at the end";
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(SettingsName().c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_EQ(LogMessages(LogName()).back(), "form destroy. все");
   }
 }
 
@@ -384,7 +461,9 @@ TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
   EXPECT_EQ(ReadFile(SettingsName()), BytesOf(saved));
 }
 
-TEST_F(Settings, FailedSaveKeepsTheOldFile) {
+// A full disk at the end lost the run's changes although the old file was there:
+// the old file, as long as the new one, takes them in place.
+TEST_F(Settings, AFullDiskSavesOverTheOldFile) {
   // The program's directory is a full disk; its log and sky live elsewhere.
   TempDir elsewhere;
   std::filesystem::rename(dir / "Sky.bmp", elsewhere / "Sky.bmp");
@@ -392,20 +471,21 @@ TEST_F(Settings, FailedSaveKeepsTheOldFile) {
   if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
   std::filesystem::create_symlink(elsewhere / "Sky.bmp", dir / "Sky.bmp");
   std::filesystem::create_symlink(elsewhere / "!log", LogName());
-  const std::string old = BytesOf(Distinctive());
-  WriteFile(SettingsName(), old);
+  WriteFile(SettingsName(), BytesOf(Distinctive()));
+  TSettings changed = Distinctive();
+  changed.Dfi = 1234;
   {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
     ASSERT_TRUE(harness.reports.empty());
-    form.Cfg.Dfi = 1234;  // a change the failed save must not half-write
+    form.Cfg.Dfi = 1234;
     disk.Fill();
     const auto before = NamesIn(dir.path());
     harness.Destroy();
-    EXPECT_EQ(harness.reports, std::vector<std::string>{"Disk full."});
+    EXPECT_TRUE(harness.reports.empty());
     EXPECT_EQ(NamesIn(dir.path()), before) << "a temporary file is left behind";
   }
-  EXPECT_EQ(ReadFile(SettingsName()), old);
+  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(changed));
   EXPECT_EQ(LogMessages(elsewhere / "!log").back(), "form destroy. все");
 }
 

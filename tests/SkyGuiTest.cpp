@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Settings.h"
 #include "TestSupport.h"
 #include "Texels.h"
+#include "UserDirs.h"
 
 namespace {
 
@@ -210,7 +212,12 @@ TEST(SkyMissing, StartUpIsReportedAndGoesNoFurther) {
       harness.Destroy();
       EXPECT_EQ(harness.reports.size(), 1u);
     }
-    const auto log = LogMessages(dir / "!log");
+    // A folder with neither the picture nor the settings file is none of the
+    // program's: its log is in the user's state folder.
+    const std::string logDir = c.bytes ? dir.path() : StateHome() + "/skyturn";
+    const auto log = LogMessages(logDir + "/!log");
+    std::filesystem::remove_all(StateHome() + "/skyturn");
+    std::filesystem::remove_all(ConfigHome() + "/skyturn");
     EXPECT_TRUE(Contains(log, "form create. настройка OGL"));
     EXPECT_FALSE(Contains(log, "form create. загружено, нач значения"));
     EXPECT_FALSE(Contains(log, "form create. все"));

@@ -49,10 +49,14 @@ class TApplication {
   void DestroyForm(TForm* form);
 
   // The program file's name up to its first dot, the first letter as it is and
-  // the rest in lower case, in UTF-8.
+  // the rest in lower case, in UTF-8; "skyturn" when the path is not known.
   std::string Title() const;
-  // The program's own full path, the file system's bytes.
+  // The program's own full path, the file system's bytes; empty when it is not
+  // known.
   const std::string& ExeName() const { return exeName_; }
+  // Where the system cannot tell the program's path (one past its path limit),
+  // the path the program was started by (argv[0]) stands for it, made absolute.
+  void StartedAs(const char* path);
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }

@@ -47,10 +47,14 @@ class TTextFile {
 
 // A file of fixed-size records.
 //
+// Only a regular file is read or replaced; a symbolic link is followed only when
+// this process's user owns it; anything else is refused ("File access denied").
 // Rewrite does not empty the file in place: it writes a new file beside it and
 // Close puts it in place with one rename, so the name always holds either the old
-// records or all the new ones, whatever happens part-way. Only where the directory
-// may not be written but the file may is the file emptied and written in place.
+// records or all the new ones, whatever happens part-way. The file itself is
+// written in place only where the directory may not be written but the file may,
+// or where the disk has no room for the new file and the old one is at least as
+// long as the new content (its blocks are already there).
 class TRecordFile {
  public:
   TRecordFile(std::string name, std::size_t recordSize);
@@ -58,11 +62,13 @@ class TRecordFile {
   TRecordFile& operator=(const TRecordFile&) = delete;
   ~TRecordFile();
 
-  // Opens an existing file for reading and writing.
+  // Opens an existing file for reading.
   void Reset();
   // Reads the next record. A short record raises "Read beyond end of file" after
   // the bytes that were there have been stored.
   void Read(void* record);
+  // How many bytes the last Read stored.
+  std::size_t LastReadSize() const { return lastRead_; }
   // Starts a new content for the file.
   void Rewrite();
   void Write(const void* record);
@@ -71,13 +77,19 @@ class TRecordFile {
  private:
   void Discard();
   void KeepOwnerAndMode(const struct stat& old);
-  [[noreturn]] void RaiseAndDiscard();
+  void OpenInPlace(bool fullDisk);
+  void StoreInPlace();
+  void StoreByRename();
+  [[noreturn]] void RaiseAndDiscard(int error);
 
   std::string name_;
   std::size_t recordSize_;
   int fd_ = -1;
-  std::unique_ptr<TPlace> target_;  // the file a rewrite replaces, links followed
-  std::string tempLeaf_;            // set while a rewrite is in progress
+  std::unique_ptr<TPlace> target_;  // set while a rewrite is in progress, links followed
+  std::string tempLeaf_;            // the new file's name while it is written beside
+  std::string content_;             // what the rewrite has written so far
+  bool fullDisk_ = false;           // written in place for want of room for a new file
+  std::size_t lastRead_ = 0;
 };
 
 template <class Record>

@@ -37,7 +37,12 @@ class EInOutError : public Exception {
  public:
   // The text is the I/O result's alone; the file goes to File().
   explicit EInOutError(int code, std::string file = {});
+  // The I/O result for a failed system call's errno.
+  static EInOutError FromSystem(int error, std::string file);
   int ErrorCode;
+  // The system's own words for a result whose text is only a number ("I/O error
+  // 40"), for the line on standard error; empty otherwise.
+  std::string SystemWords;
 };
 
 // A stream that could not be opened ("Cannot open file %s").

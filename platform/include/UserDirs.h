@@ -23,6 +23,9 @@ std::string StateHome();
 bool DirectoryWritable(const std::string& dir);
 // Whether this process may write the file.
 bool FileWritable(const std::string& name);
+// Whether others than this process's user may write the folder: it is another's,
+// or its group or everyone may write it. False when there is no such folder.
+bool OthersMayWrite(const std::string& dir);
 // Creates the folder and any missing parent, each with mode 0700. A folder that
 // cannot be made is left to the file operation that follows, which reports it.
 void ForceDirectories(const std::string& dir);

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -160,7 +162,22 @@ void TApplication::DestroyForm(TForm* form) {
   delete form;
 }
 
+void TApplication::StartedAs(const char* path) {
+  if (!exeName_.empty() || !path || !std::strchr(path, '/')) return;
+  if (path[0] == '/') {
+    exeName_ = path;
+    return;
+  }
+  // glibc finds a current folder longer than PATH_MAX too, but a folder that long
+  // cannot be opened by its name: the path as given, relative to the current
+  // folder that the program never leaves, still reaches it.
+  std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+  const std::string absolute = here ? std::string(here.get()) + "/" + path : path;
+  exeName_ = absolute.rfind('/') < PATH_MAX ? absolute : path;
+}
+
 std::string TApplication::Title() const {
+  if (exeName_.empty()) return "skyturn";
   QString name = ShownFileName(std::string_view(exeName_).substr(exeName_.rfind('/') + 1));
   if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
   return (name.left(1) + name.mid(1).toLower()).toStdString();
@@ -171,13 +188,18 @@ void TApplication::ShowException(const std::exception& error) {
   // The report's text is the system's own; the file it is about goes beside it.
   const auto* about = dynamic_cast<const Exception*>(&error);
   const std::string file = about ? about->File() : std::string();
+  const auto* io = dynamic_cast<const EInOutError*>(&error);
+  const std::string words = io && !io->SystemWords.empty() ? " (" + io->SystemWords + ")" : "";
   if (!file.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", Title().c_str(), file.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s: %s%s\n", Title().c_str(), file.c_str(), text.c_str(),
+                 words.c_str());
   }
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
   if (reporting_ || DisplayLost()) {
-    if (file.empty()) std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
+    if (file.empty()) {
+      std::fprintf(stderr, "%s: %s%s\n", Title().c_str(), text.c_str(), words.c_str());
+    }
     return;
   }
   reporting_ = true;

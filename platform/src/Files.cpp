@@ -17,7 +17,7 @@
 namespace {
 
 [[noreturn]] void RaiseErrno(const std::string& file) {
-  throw EInOutError(io_result::FromErrno(errno), file);
+  throw EInOutError::FromSystem(errno, file);
 }
 
 void WriteAll(int fd, const char* data, std::size_t size, const std::string& file) {
@@ -60,7 +60,7 @@ TTextFile::~TTextFile() {
 void TTextFile::Rewrite() {
   if (fd_ >= 0) ::close(fd_);
   used_ = 0;
-  fd_ = TPlace(name_).Open(O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  fd_ = TPlace(name_).OpenOwnFile(O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd_ < 0) RaiseErrno(name_);
 }
 
@@ -111,24 +111,26 @@ void TRecordFile::Discard() {
   if (!tempLeaf_.empty()) ::unlinkat(target_->Folder(), tempLeaf_.c_str(), 0);
   tempLeaf_.clear();
   target_.reset();
+  content_.clear();
+  fullDisk_ = false;
 }
 
 void TRecordFile::Reset() {
   Discard();
-  fd_ = TPlace(name_).Open(O_RDWR);
+  fd_ = TPlace(name_).OpenOwnFile(O_RDONLY);
   if (fd_ < 0) RaiseErrno(name_);
 }
 
 void TRecordFile::Read(void* record) {
-  if (fd_ < 0 || !tempLeaf_.empty()) throw EInOutError(io_result::kFileNotOpen, name_);
+  if (fd_ < 0 || target_) throw EInOutError(io_result::kFileNotOpen, name_);
   auto* out = static_cast<char*>(record);
-  std::size_t got = 0;
-  while (got < recordSize_) {
-    const ssize_t n = ::read(fd_, out + got, recordSize_ - got);
+  lastRead_ = 0;
+  while (lastRead_ < recordSize_) {
+    const ssize_t n = ::read(fd_, out + lastRead_, recordSize_ - lastRead_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseErrno(name_);
     if (n == 0) throw EInOutError(io_result::kReadBeyondEnd, name_);
-    got += static_cast<std::size_t>(n);
+    lastRead_ += static_cast<std::size_t>(n);
   }
 }
 
@@ -138,13 +140,15 @@ void TRecordFile::Read(void* record) {
 void TRecordFile::Rewrite() {
   Discard();
   target_ = std::make_unique<TPlace>(name_);
-  if (!target_->FollowLinks()) RaiseAndDiscard();
+  if (!target_->FollowLinks()) RaiseAndDiscard(errno);
   const int folder = target_->Folder();
   const char* leaf = target_->Leaf();
   struct stat old {};
-  const bool exists = ::fstatat(folder, leaf, &old, 0) == 0;
+  const bool exists = ::fstatat(folder, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  // A device, a FIFO or a folder is no file of the program's to replace.
+  if (exists && !S_ISREG(old.st_mode)) RaiseAndDiscard(EACCES);
   // Replacing the file must not get round its write protection.
-  if (exists && ::faccessat(folder, leaf, W_OK, 0) != 0) RaiseAndDiscard();
+  if (exists && ::faccessat(folder, leaf, W_OK, AT_EACCESS) != 0) RaiseAndDiscard(errno);
   // A new file gets 0666 less the umask from the kernel, as any file created here.
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -153,15 +157,12 @@ void TRecordFile::Rewrite() {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    const int error = errno;
     tempLeaf_.clear();
-    if ((errno == EACCES || errno == EPERM) && exists) {
-      // Nothing new may be put beside the file, but the file itself may be written:
-      // empty it in place, as a plain rewrite would.
-      fd_ = ::openat(folder, leaf, O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd_ < 0) RaiseAndDiscard();
-      return;
-    }
-    RaiseAndDiscard();
+    // Nothing new may be put beside the file, but the file itself may be written.
+    if ((error == EACCES || error == EPERM) && exists) return OpenInPlace(false);
+    if ((error == ENOSPC || error == EDQUOT) && exists) return OpenInPlace(true);
+    RaiseAndDiscard(error);
   }
   fd_ = fd;
   if (exists) KeepOwnerAndMode(old);
@@ -173,20 +174,41 @@ void TRecordFile::KeepOwnerAndMode(const struct stat& old) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
     static_cast<void>(::fchown(fd_, old.st_uid, old.st_gid));
   }
-  if (::fchmod(fd_, old.st_mode & 07777) != 0) RaiseAndDiscard();
+  if (::fchmod(fd_, old.st_mode & 07777) != 0) RaiseAndDiscard(errno);
 }
 
-void TRecordFile::RaiseAndDiscard() {
-  const int error = errno;
+// From now on the file itself takes the new content, at the close. On a full disk
+// (`fullDisk`) only an old file at least as long as the content does: it needs
+// no new blocks.
+void TRecordFile::OpenInPlace(bool fullDisk) {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!tempLeaf_.empty()) ::unlinkat(target_->Folder(), tempLeaf_.c_str(), 0);
+  tempLeaf_.clear();
+  fullDisk_ = fullDisk;
+  fd_ =
+      ::openat(target_->Folder(), target_->Leaf(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // On a full disk, whatever stops the old file taking the content, the disk is
+  // what the user can change.
+  if (fd_ < 0) RaiseAndDiscard(fullDisk ? ENOSPC : errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) RaiseAndDiscard(EACCES);
+}
+
+void TRecordFile::RaiseAndDiscard(int error) {
   Discard();
-  throw EInOutError(io_result::FromErrno(error), name_);
+  throw EInOutError::FromSystem(error, name_);
 }
 
 void TRecordFile::Write(const void* record) {
   if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen, name_);
+  if (!target_) throw EInOutError(io_result::kNotOpenForOutput, name_);
+  const auto* bytes = static_cast<const char*>(record);
+  content_.append(bytes, recordSize_);
+  if (tempLeaf_.empty()) return;
   try {
-    WriteAll(fd_, static_cast<const char*>(record), recordSize_, name_);
-  } catch (...) {
+    WriteAll(fd_, bytes, recordSize_, name_);
+  } catch (const EInOutError& error) {
+    if (error.ErrorCode == io_result::kDiskFull) return OpenInPlace(true);
     Discard();
     throw;
   }
@@ -194,17 +216,48 @@ void TRecordFile::Write(const void* record) {
 
 void TRecordFile::Close() {
   if (fd_ < 0) throw EInOutError(io_result::kFileNotOpen, name_);
-  if (tempLeaf_.empty()) {
-    const int fd = fd_;
-    fd_ = -1;
-    target_.reset();
-    if (::close(fd) != 0) RaiseErrno(name_);
+  if (!target_) {
+    if (::close(std::exchange(fd_, -1)) != 0) RaiseErrno(name_);
     return;
   }
+  if (!tempLeaf_.empty()) {
+    StoreByRename();
+  } else {
+    StoreInPlace();
+  }
+  content_.clear();
+  target_.reset();
+}
+
+// A longer old content is cut to the new one; the new bytes reach the disk before
+// the file is reported saved.
+void TRecordFile::StoreInPlace() {
+  struct stat st {};
+  if (fullDisk_ &&
+      (::fstat(fd_, &st) != 0 || static_cast<std::size_t>(st.st_size) < content_.size())) {
+    RaiseAndDiscard(ENOSPC);
+  }
+  try {
+    WriteAll(fd_, content_.data(), content_.size(), name_);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  const bool stored = ::ftruncate(fd_, static_cast<off_t>(content_.size())) == 0 &&
+                      ::fsync(fd_) == 0 && ::close(std::exchange(fd_, -1)) == 0;
+  if (!stored) RaiseAndDiscard(errno);
+}
+
+void TRecordFile::StoreByRename() {
   const int folder = target_->Folder();
-  const bool stored = ::fsync(fd_) == 0 && ::close(std::exchange(fd_, -1)) == 0 &&
+  if (::fsync(fd_) != 0) {
+    if (errno != ENOSPC && errno != EDQUOT) RaiseAndDiscard(errno);
+    OpenInPlace(true);
+    return StoreInPlace();
+  }
+  const bool stored = ::close(std::exchange(fd_, -1)) == 0 &&
                       ::renameat(folder, tempLeaf_.c_str(), folder, target_->Leaf()) == 0;
-  if (!stored) RaiseAndDiscard();
+  if (!stored) RaiseAndDiscard(errno);
   tempLeaf_.clear();
   // The rename itself reaches the disk with the folder.
   const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -212,5 +265,4 @@ void TRecordFile::Close() {
     ::fsync(dir);
     ::close(dir);
   }
-  target_.reset();
 }

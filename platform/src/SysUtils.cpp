@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,12 @@ std::string InOutErrorText(int code) {
 EInOutError::EInOutError(int code, std::string file)
     : Exception(InOutErrorText(code)), ErrorCode(code) {
   SetFile(std::move(file));
+}
+
+EInOutError EInOutError::FromSystem(int error, std::string file) {
+  EInOutError raised(io_result::FromErrno(error), std::move(file));
+  if (raised.ErrorCode == error) raised.SystemWords = std::strerror(error);
+  return raised;
 }
 
 int io_result::FromErrno(int error) {

@@ -53,6 +53,11 @@ bool DirectoryWritable(const std::string& dir) { return Accessible(dir, W_OK | X
 
 bool FileWritable(const std::string& name) { return Accessible(name, W_OK); }
 
+bool OthersMayWrite(const std::string& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0);
+}
+
 void ForceDirectories(const std::string& dir) {
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     ::mkdir(dir.substr(0, slash).c_str(), 0700);

@@ -228,12 +228,17 @@ class Desktop:
         os.close(read_end)
         self.display = ":" + number.decode().strip()
         # A home of its own, so that no user's openbox or Qt settings come in.
-        self.program_env = dict(os.environ, DISPLAY=self.display, HOME=home,
-                                XDG_CONFIG_HOME=home, XDG_RUNTIME_DIR=runtime)
-        self.program_env.pop("XAUTHORITY", None)
+        base = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=home,
+                    XDG_RUNTIME_DIR=runtime)
+        base.pop("XAUTHORITY", None)
         # What a sanitizer build preloads for the program is not for the tools.
-        self.env = dict(self.program_env)
+        self.env = dict(base)
         self.env.pop("LD_PRELOAD", None)
+        # Every XDG folder of the program's the suite's own, so that an installed
+        # program's picture never comes in (openbox still finds its themes).
+        self.program_env = dict(base, XDG_DATA_HOME=os.path.join(home, "data"),
+                                XDG_STATE_HOME=os.path.join(home, "state"),
+                                XDG_DATA_DIRS=os.path.join(home, "share"))
         self.xlib = Xlib(self.display)
         if not self.window_manager:
             return

@@ -128,7 +128,8 @@ class Program:
     folder of that name (a relative path) inside the fresh one; `name` is the program
     file's name, the report caption is the title made of it."""
 
-    def __init__(self, case, files, as_nobody=False, folder=None, name="skyturn"):
+    def __init__(self, case, files, as_nobody=False, folder=None, name="skyturn",
+                 user_folders=False):
         self.case = case
         self.desk = case.desk
         self.dir = tempfile.mkdtemp(prefix="run-", dir=case.folder)
@@ -140,6 +141,13 @@ class Program:
         self.output = self.dir + ".out"
         self.errors = self.dir + ".err"
         self.as_nobody = as_nobody
+        # The run's own XDG folders, beside its folder (and the user's own with
+        # user_folders; for nobody otherwise none can be made).
+        self.home = self.dir + ".home"
+        if user_folders:
+            os.mkdir(self.home, 0o700)
+            if as_nobody:
+                os.chown(self.home, *case.nobody)
         self.proc = None
         shutil.copy2(case.program_path, os.path.join(self.dir, name))
         for file_name, data in files.items():
@@ -153,16 +161,27 @@ class Program:
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def xdg_folders(self):
+        """The XDG variables the run has, each naming a folder of its own."""
+        return {"XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                "XDG_STATE_HOME": os.path.join(self.home, "state"),
+                "XDG_DATA_HOME": os.path.join(self.home, "data"),
+                "XDG_DATA_DIRS": os.path.join(self.home, "share")}
+
+    def user_path(self, variable, name):
+        """A file of the program's in the folder one of the XDG variables names."""
+        return os.path.join(self.xdg_folders()[variable], "skyturn", name)
+
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
 
     def start(self, args=(), env=None):
-        """Runs the copy with these arguments, its environment the desktop's with env added
-        (a variable given as None is taken out)."""
+        """Runs the copy with these arguments, its environment the desktop's with the run's
+        own XDG folders and env added (a variable given as None is taken out)."""
         argv = [self.path(self.name), *args]
-        env = {k: v for k, v in dict(self.desk.program_env, **(env or {})).items()
-               if v is not None}
+        env = {k: v for k, v in {**self.desk.program_env, **self.xdg_folders(),
+                                 **(env or {})}.items() if v is not None}
         if self.as_nobody:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)

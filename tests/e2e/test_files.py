@@ -11,7 +11,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
 from fixtures import (LOG_FILE, SETTINGS_FILE, SKY_FILE, bmp_bytes, parse_settings, png_bytes,
-                      settings_bytes)
+                      read_log, settings_bytes)
 from program import DESIGNED_BOUNDS, MARKER_SKY, SHUTDOWN_LINES, opacity
 
 
@@ -44,7 +44,7 @@ class BadStart:
     """A start with a file beside the program that is missing, broken or protected."""
 
     def __init__(self, name, files, start_reports, end_reports=(), log=None, settings=None,
-                 protect=None, pointer_hidden=False):
+                 protect=None, pointer_hidden=False, beside=True):
         self.name = name
         self.files = files
         self.start_reports = list(start_reports)  # their texts, in order
@@ -54,6 +54,8 @@ class BadStart:
         # "file", "folder" or both ("file+folder"): read-only for the program, run as nobody
         self.protect = protect or ""
         self.pointer_hidden = pointer_hidden  # start-up went as far as hiding the pointer
+        # The settings and the log beside the program, else in the user's folders
+        self.beside = beside
 
 
 # Without a settings file the defaults are saved, with the bounds the window was
@@ -63,8 +65,10 @@ _DEFAULTS_SAVED = settings_bytes(**DESIGNED_BOUNDS)
 _NOT_A_BITMAP = "Bitmap image is not valid."
 
 BAD_FILES = [
+    # A folder with neither the picture nor the settings file is none of the
+    # program's: nothing is written in it, and the report names the picture beside it.
     BadStart("no Sky.bmp", {}, ["Cannot open file {dir}/Sky.bmp."], settings=_DEFAULTS_SAVED,
-             pointer_hidden=True),
+             pointer_hidden=True, beside=False),
     BadStart("a truncated Sky.bmp", {SKY_FILE: _truncated_sky()}, [_NOT_A_BITMAP],
              settings=_DEFAULTS_SAVED, pointer_hidden=True),
     BadStart("garbage in Sky.bmp", {SKY_FILE: _garbage()}, [_NOT_A_BITMAP],
@@ -73,24 +77,26 @@ BAD_FILES = [
              settings=_DEFAULTS_SAVED, pointer_hidden=True),
     BadStart("a Sky.bmp declaring 100000 x 100000", {SKY_FILE: _huge_sky()}, [_NOT_A_BITMAP],
              settings=_DEFAULTS_SAVED, pointer_hidden=True),
-    # A short record is read as far as it goes; the shutdown then saves a whole one.
+    # A short record is read as far as it goes; what it did not give in full is as
+    # without a file, so the whole record saved at the end starts the next run so.
     BadStart("an empty settings file", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: b""},
-             ["Read beyond end of file."], settings=_with_designed_bounds(bytes(48))),
+             ["Read beyond end of file."], settings=_DEFAULTS_SAVED),
     BadStart("a 47-byte settings file", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: SHORT_SETTINGS},
-             ["Read beyond end of file."], settings=_with_designed_bounds(SHORT_SETTINGS + b"\0")),
-    # The file asks for full screen: the designed window shows nothing was applied.
-    BadStart("a read-only settings file",
+             ["Read beyond end of file."],
+             settings=_with_designed_bounds(SHORT_SETTINGS[:40] + bytes(8))),
+    # A file the program may not read is never written.
+    BadStart("a write-only settings file",
              {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
-             ["File access denied."], ["File access denied."], settings=settings_bytes(Dfi=77),
-             protect="file"),
-    # A settings file that may be written keeps it and the log beside the program.
-    # No log: every later log line fails, the first one of the shutdown included,
-    # which then stops before the settings are saved.
+             ["File access denied."], settings=settings_bytes(Dfi=77), protect="write-only file"),
+    # A settings file that may be written keeps the settings beside the program; the
+    # log goes to the user's state folder, which cannot be made either. No log:
+    # every later log line fails, the first one of the shutdown included, which
+    # then stops before the settings are saved.
     BadStart("a read-only folder", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
-             ["File access denied."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
+             ["File not found."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
              protect="folder"),
-    # With a read-only settings file the log goes to the user's state folder, which
-    # cannot be made either: the home folder is the program's read-only one.
+    # With a read-only settings file the settings go to the user's config folder
+    # and the log to the state folder, and neither can be made.
     BadStart("a read-only folder and settings file, and no user folders",
              {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
              ["File not found."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
@@ -105,8 +111,9 @@ class BadFiles(program.DesktopTestCase):
         (the text, the picture) of every error report it showed."""
         desk = self.desk
         prog = self.program(bad.files, as_nobody=bool(bad.protect))
+        file_mode = 0o200 if "write-only" in bad.protect else 0o444
         if "file" in bad.protect:
-            os.chmod(prog.path(SETTINGS_FILE), 0o444)
+            os.chmod(prog.path(SETTINGS_FILE), file_mode)
         if "folder" in bad.protect:
             os.chmod(prog.dir, 0o555)
         before = {n: prog.read(n) for n in os.listdir(prog.dir)}
@@ -129,27 +136,34 @@ class BadFiles(program.DesktopTestCase):
         if "folder" in bad.protect:
             self.assertTrue(left == set(before),
                             f"files appeared in a read-only folder: {sorted(left)}")
-        else:
+        elif bad.beside:
             self.assertTrue(left == set(before) | {LOG_FILE, SETTINGS_FILE},
                             f"files left: {sorted(left)}")
             self.assertTrue(prog.log_texts() == bad.log, f"log {prog.log_texts()}")
-        saved = prog.read(SETTINGS_FILE)
+        else:
+            self.assertTrue(left == set(before), f"files left: {sorted(left)}")
+            log = [line.text for line in read_log(prog.user_path("XDG_STATE_HOME", LOG_FILE))]
+            self.assertTrue(log == bad.log, f"log {log}")
+        settings_path = (prog.path(SETTINGS_FILE) if bad.beside
+                         else prog.user_path("XDG_CONFIG_HOME", SETTINGS_FILE))
+        with open(settings_path, "rb") as f:
+            saved = f.read()
         shown = parse_settings(saved) if len(saved) == 48 else saved
         self.assertTrue(saved == bad.settings,
                         f"settings file afterwards {shown!r}, "
                         f"expected {parse_settings(bad.settings)}")
         if "file" in bad.protect:
             mode = os.stat(prog.path(SETTINGS_FILE)).st_mode & 0o777
-            self.assertTrue(mode == 0o444, f"the read-only settings file is now mode {mode:o}")
+            self.assertTrue(mode == file_mode,
+                            f"the protected settings file is now mode {mode:o}")
         real_dir = os.path.realpath(prog.dir)
         texts = [text.format(dir=real_dir) for text in bad.start_reports + bad.end_reports]
         return list(zip(texts, pictures + end_pictures))
 
     def test_error_reports_one_picture_for_each_text_a_different_one_for_each_other_text(self):
-        # Two kinds of file give the same text; a read-only settings file gives its
-        # text twice in one run; a log that cannot be made in the user's folders is
-        # not found, not denied.
-        protected = ["a read-only settings file",
+        # Two kinds of file give the same text; a log that cannot be made in the
+        # user's folders is not found, not denied.
+        protected = ["a write-only settings file",
                      "a read-only folder and settings file, and no user folders"]
         names = ["a truncated Sky.bmp", "garbage in Sky.bmp", "no Sky.bmp",
                  "an empty settings file"] + (protected if self.nobody else [])

@@ -220,6 +220,13 @@ std::optional<std::string> AsNobody(const std::function<std::string()>& body) {
 }
 
 int RunAllTests() {
+  // The user's folders are the test program's own, so that neither the tester's
+  // files nor an installed program's picture come into any test.
+  const TempDir userFolders;
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    setenv(variable, (userFolders / variable).c_str(), 1);
+  }
+  setenv("XDG_DATA_DIRS", (userFolders / "XDG_DATA_DIRS").c_str(), 1);
   const int result = RUN_ALL_TESTS();
   if (result != 0) return result;
   return testing::UnitTest::GetInstance()->skipped_test_count() > 0 ? 77 : 0;

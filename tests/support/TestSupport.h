@@ -69,7 +69,8 @@ class TinyTmpfs {
   std::string dir_;
 };
 
-// Runs every test. A run whose tests all passed but some were skipped ends with
+// Runs every test, with the XDG variables naming folders of the test program's
+// own. A run whose tests all passed but some were skipped ends with
 // status 77, which tests/CMakeLists.txt tells CTest to count as skipped.
 int RunAllTests();
 
