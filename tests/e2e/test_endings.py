@@ -123,7 +123,8 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(len(prog.wait_exit()), 1)
 
     def test_a_signal_during_a_start_up_report_ends_it_with_the_shutdown(self):
-        prog = self.start({})  # no picture
+        # No picture; the settings file makes the folder the program's own.
+        prog = self.start({SETTINGS_FILE: settings_bytes()})
         wait_for(lambda: prog.reports(), 10, "the report of the missing picture")
         prog.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(prog), 0)
