@@ -5,8 +5,9 @@
 // second run opens the preferences panel on the same record, whose fields take
 // the loaded values through the same handlers as typed ones.
 //
-// What must hold for any bytes: the only error report is the short file's; the
-// saved file is the record that was read, with the frame cleared, the frame rate
+// What must hold for any bytes: the only error report is the short file's, whose
+// missing fields are those of a run without a file; the saved file is the record
+// that was read, with the frame cleared, the frame rate
 // in range, bounds the desktop can show and a centre the panel can set; the timer
 // period is 1000 / frame rate with fractions dropped; the square's two half-sizes
 // agree.
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -46,9 +48,19 @@ struct Sky {
   std::uint8_t maxFps;
 };
 
+// Where each field lies in the record (the reserved bytes are none).
+constexpr std::pair<std::size_t, std::size_t> kFields[] = {
+    {offsetof(TSettings, FrPerSec), 1}, {offsetof(TSettings, Dfi), 4},
+    {offsetof(TSettings, FullScr), 1},  {offsetof(TSettings, Border), 1},
+    {offsetof(TSettings, WinLeft), 4},  {offsetof(TSettings, WinTop), 4},
+    {offsetof(TSettings, WinWidth), 4}, {offsetof(TSettings, WinHeight), 4},
+    {offsetof(TSettings, X0), 8},       {offsetof(TSettings, Y0), 8},
+};
+
 std::vector<std::string> reports;
 Sky smallSky, largeSky;
 TSettings designedBounds{};
+TSettings withoutFile{};  // the settings of a run without a file
 
 void Put(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -132,7 +144,14 @@ void LoadAndSave(const Sky& sky, const std::uint8_t* data, std::size_t size) {
   TSettings expected{};
   std::memcpy(&expected, data, std::min(size, kRecordSize));
   if (size < kRecordSize) {
-    // Start-up stopped at the read: nothing was applied or cleared.
+    // Start-up stopped at the read: nothing was applied or cleared, and every
+    // field the file did not give in full is as without a file.
+    for (const auto& [at, bytes] : kFields) {
+      if (at + bytes > size) {
+        std::memcpy(reinterpret_cast<char*>(&expected) + at,
+                    reinterpret_cast<const char*>(&withoutFile) + at, bytes);
+      }
+    }
     FUZZ_EXPECT(reports.size() == 1 && reports[0] == kShortFile);
     FUZZ_EXPECT(std::memcmp(&Form1->Cfg, &expected, kRecordSize) == 0);
     FUZZ_EXPECT(!Form1->Timer1->Enabled());
@@ -195,6 +214,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   designedBounds.WinTop = designed->Top();
   designedBounds.WinWidth = designed->Width();
   designedBounds.WinHeight = designed->Height();
+  withoutFile = designedBounds;
+  withoutFile.FrPerSec = 5;
+  withoutFile.Dfi = 5;
+  withoutFile.FullScr = 1;
   return 0;
 }
 

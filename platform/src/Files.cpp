@@ -159,7 +159,8 @@ void TRecordFile::Rewrite() {
   if (fd < 0) {
     const int error = errno;
     tempLeaf_.clear();
-    // Nothing new may be put beside the file, but the file itself may be written.
+    // Nothing new may be put beside the file, or there is no room for it: the file
+    // itself takes the content.
     if ((error == EACCES || error == EPERM) && exists) return OpenInPlace(false);
     if ((error == ENOSPC || error == EDQUOT) && exists) return OpenInPlace(true);
     RaiseAndDiscard(error);
