@@ -1,6 +1,8 @@
 // The application object's title and standard error report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +50,37 @@ TEST_F(ErrorReport, TitleIsTheFileNameUpToItsFirstDotWithTheRestLowerCased) {
     Application->SetExeName(c.path);
     EXPECT_EQ(Application->Title(), c.title);
   }
+}
+
+// A path of 4096 bytes or more: /proc/self/exe cannot give it, and the files went
+// to the current folder with messages naming no program.
+TEST_F(ErrorReport, WithoutItsOwnPathTheProgramTakesThePathItWasStartedBy) {
+  char* here = getcwd(nullptr, 0);
+  ASSERT_NE(here, nullptr);
+  const std::string cwd = here;
+  free(here);
+  const struct {
+    const char* startedAs;
+    std::string exeName;
+    const char* title;
+  } cases[] = {
+      {"/opt/sky/Skyturn", "/opt/sky/Skyturn", "Skyturn"},
+      {"build/skyturn", cwd + "/build/skyturn", "skyturn"},
+      {"./Небо", cwd + "/./Небо", "Небо"},
+      {"skyturn", "", "skyturn"},  // found through PATH: no folder is known
+      {nullptr, "", "skyturn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startedAs ? c.startedAs : "(none)");
+    Application->SetExeName("");
+    Application->StartedAs(c.startedAs);
+    EXPECT_EQ(Application->ExeName(), c.exeName);
+    EXPECT_EQ(Application->Title(), c.title);
+  }
+  // A path the system gave is kept.
+  Application->SetExeName("/usr/bin/skyturn");
+  Application->StartedAs("/elsewhere/other");
+  EXPECT_EQ(Application->ExeName(), "/usr/bin/skyturn");
 }
 
 // A file name in a report is shown as the system decodes file names, the rest
