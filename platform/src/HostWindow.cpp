@@ -40,6 +40,23 @@ QSize THostWindow::Size() const {
   return {attributes.width, attributes.height};
 }
 
+QRect THostWindow::OnScreen(QSize size) const {
+  const QRect whole({0, 0}, size);
+  Display* display = XDisplay();
+  if (!display) return whole;
+  const ::Window root = DefaultRootWindow(display);
+  XWindowAttributes screen{};
+  int left = 0, top = 0;
+  ::Window child = None;
+  if (!XGetWindowAttributes(display, root, &screen) ||
+      !XTranslateCoordinates(display, id_, root, 0, 0, &left, &top, &child)) {
+    return whole;
+  }
+  const QRect shown = whole.intersected(QRect(-left, -top, screen.width, screen.height));
+  if (!shown.isEmpty()) return shown;
+  return {{0, 0}, size.boundedTo({screen.width, screen.height})};
+}
+
 bool THostWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QRect>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -20,6 +21,11 @@ class THostWindow : public QAbstractNativeEventFilter {
 
   QWindow* Window() const { return window_.get(); }
   QSize Size() const;
+  // The part of the window, in its own coordinates, that lies on the screen when
+  // the window is this size: a host may grow far past the screen, and a surface
+  // that size would cost its memory for nothing anyone can see. A window wholly
+  // off the screen gives its top-left corner, no larger than the screen.
+  QRect OnScreen(QSize size) const;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
