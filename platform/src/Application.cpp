@@ -32,11 +32,11 @@ std::string OwnPath() {
 constexpr const char* kWindowInstance = "skyturn";
 constexpr const char* kWindowClass = "Skyturn";
 
-// The environment the program's window needs, unless the user chose otherwise.
+// The environment the program's window needs, unless the user chose otherwise
+// (the program's own main chooses X11 whatever the session says, Process.h).
 void PrepareEnvironment() {
-  // The drawing is X11 and GLX, whatever platform the session names; under
-  // Wayland it runs through XWayland.
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The drawing is X11 and GLX; under Wayland it runs through XWayland.
+  setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
   // One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
@@ -98,7 +98,7 @@ void TApplication::Initialize() {
   if (qt_) return;
   PrepareEnvironment();
   // Qt would abort without one; the program says so and leaves every file alone.
-  if (!DisplayReachable()) NoDisplay();
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
   PreloadMesaDriver();
   // Qt takes the windows' class (WM_CLASS) from -name and the application name.
   static int argc = 3;

@@ -169,7 +169,7 @@ void TForm::Impl::Closed() {
 
 void TForm::Impl::EmbedIn(TWindowId id) {
   host = std::make_unique<THostWindow>(
-      id, [this](QSize size) { widget->setGeometry(host->OnScreen(size)); });
+      id, [this](QSize size) { widget->setGeometry(host->FormBounds(size)); });
   // Keys and clicks are the host's: they pass through to its window. On the root
   // window the form would be a top-level that a window manager takes over, frames
   // and lists: it stays out of the manager's hands.
@@ -179,7 +179,7 @@ void TForm::Impl::EmbedIn(TWindowId id) {
                     Qt::WindowDoesNotAcceptFocus);
   widget->winId();
   widget->windowHandle()->setParent(host->Window());
-  widget->setGeometry(host->OnScreen(host->Size()));
+  widget->setGeometry(host->FormBounds(host->Size()));
 }
 
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {

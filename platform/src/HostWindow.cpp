@@ -40,21 +40,23 @@ QSize THostWindow::Size() const {
   return {attributes.width, attributes.height};
 }
 
-QRect THostWindow::OnScreen(QSize size) const {
+QRect THostWindow::FormBounds(QSize size) const {
   const QRect whole({0, 0}, size);
   Display* display = XDisplay();
-  if (!display) return whole;
-  const ::Window root = DefaultRootWindow(display);
   XWindowAttributes screen{};
-  int left = 0, top = 0;
-  ::Window child = None;
-  if (!XGetWindowAttributes(display, root, &screen) ||
-      !XTranslateCoordinates(display, id_, root, 0, 0, &left, &top, &child)) {
+  if (!display || !XGetWindowAttributes(display, DefaultRootWindow(display), &screen)) {
     return whole;
   }
-  const QRect shown = whole.intersected(QRect(-left, -top, screen.width, screen.height));
-  if (!shown.isEmpty()) return shown;
-  return {{0, 0}, size.boundedTo({screen.width, screen.height})};
+  const QSize screenSize(screen.width, screen.height);
+  if (size.width() <= screenSize.width() && size.height() <= screenSize.height()) return whole;
+  int left = 0, top = 0;
+  ::Window child = None;
+  const QRect corner({0, 0}, size.boundedTo(screenSize));
+  if (!XTranslateCoordinates(display, id_, DefaultRootWindow(display), 0, 0, &left, &top, &child)) {
+    return corner;
+  }
+  const QRect shown = whole.intersected(QRect({-left, -top}, screenSize));
+  return shown.isEmpty() ? corner : shown;
 }
 
 bool THostWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

@@ -21,11 +21,13 @@ class THostWindow : public QAbstractNativeEventFilter {
 
   QWindow* Window() const { return window_.get(); }
   QSize Size() const;
-  // The part of the window, in its own coordinates, that lies on the screen when
-  // the window is this size: a host may grow far past the screen, and a surface
-  // that size would cost its memory for nothing anyone can see. A window wholly
-  // off the screen gives its top-left corner, no larger than the screen.
-  QRect OnScreen(QSize size) const;
+  // Where the form goes, in the window's own coordinates, when the window is this
+  // size: all of it, unless it is larger than the screen; then the part on the
+  // screen (or, when none is, its top-left corner no larger than the screen), as
+  // a surface that size would cost its memory for nothing anyone can see. A
+  // window no larger than the screen is filled whole wherever it is: moved with
+  // the window that holds it (a preview in a dialogue), it hears of no move.
+  QRect FormBounds(QSize size) const;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 

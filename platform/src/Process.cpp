@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "Termination.h"
 
@@ -23,6 +24,9 @@ void OpenStandardDescriptors() {
 
 void PrepareProcess() {
   OpenStandardDescriptors();
+  // The drawing is GLX: the window framework's platform is X11 whatever the
+  // session names (Wayland's, an empty one, a list).
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();
 }
