@@ -214,10 +214,11 @@ void TForm::DoDestroy() {
 void TForm::Show() {
   shown_ = true;
   if (Hosted()) {
-    impl_->widget->show();
     // Below the host's other children: on the root window, the other programs'
-    // windows stay above the sky, as above a desktop's background.
+    // windows stay above the sky, as above a desktop's background. Lowered before
+    // it is mapped: lowered right after, xcompmgr at times showed nothing of it.
     impl_->widget->lower();
+    impl_->widget->show();
     return;
   }
   ShowInState();
