@@ -23,7 +23,7 @@ constexpr TOption kOptions[] = {
      }},
     {"--window-id", "-window-id", "ID",
      "draw in window ID (0x... hex or decimal), as a screen saver",
-     [](TCommandLine& line, std::string_view id) { line.WindowId = id; }},
+     [](TCommandLine& line, std::string_view id) { line.WindowId = std::string(id); }},
     {"--root", "-root", "", "draw in the root window (or virtual root), as a screen saver",
      [](TCommandLine& line, std::string_view) { line.Root = true; }},
 };

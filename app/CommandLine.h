@@ -4,6 +4,7 @@
 // usage text, so a new option is one new row and one field here.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,8 +22,8 @@ struct TCommandLine {
   TAction Action = TAction::Run;
   std::string Refused;  // the argument not understood, or the option lacking its value
   // Where a screen saver's host wants the sky drawn: a window given by its id
-  // (as written), or else the root window.
-  std::string WindowId;
+  // (as written, empty too), or else the root window.
+  std::optional<std::string> WindowId;
   bool Root = false;
 };
 

@@ -61,6 +61,8 @@ TForm1::TForm1() : Timer1(std::make_unique<TTimer>()), Timer2(std::make_unique<T
   P->SetBounds(248, 64, 313, 217);
   P->SetColor(clBlack);
   P->SetCaption("P");
+  // The panel is the way to every setting: no window may be too small to show it.
+  SetMinClientSize(P->Width(), P->Height());
 
   lbOrvalk = MakeLabel(P, 8, 1, 257, 49, "", {.Name = "Arial", .Height = -8, .Color = clInfoBk});
   lbOrvalk->SetWordWrap(true);

@@ -85,10 +85,11 @@ void TForm1::DefaultSettings(std::size_t given) {
 }
 
 // A window larger than the desktop costs memory in proportion and, past what GL
-// can draw, the whole start-up; one wholly off every monitor cannot be seen.
+// can draw, the whole start-up; one wholly off every monitor cannot be seen; one
+// smaller than the panel clips it, out of reach of its check boxes and OK.
 void TForm1::KeepBoundsOnScreen() {
-  Cfg.WinWidth = MinInt32(Cfg.WinWidth, Screen->DesktopWidth());
-  Cfg.WinHeight = MinInt32(Cfg.WinHeight, Screen->DesktopHeight());
+  Cfg.WinWidth = MaxInt32(MinInt32(Cfg.WinWidth, Screen->DesktopWidth()), P->Width());
+  Cfg.WinHeight = MaxInt32(MinInt32(Cfg.WinHeight, Screen->DesktopHeight()), P->Height());
   const TRect window{Cfg.WinLeft, Cfg.WinTop, Reach(Cfg.WinLeft, Cfg.WinWidth),
                      Reach(Cfg.WinTop, Cfg.WinHeight)};
   for (const TRect& monitor : Screen->MonitorBounds()) {

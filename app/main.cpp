@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Form1.h"
+#include "Process.h"
 
 namespace {
 
@@ -15,13 +16,14 @@ constexpr int kUsageError = 2;
 // Status for a host window that is not there.
 constexpr int kNoHostWindow = 1;
 
-// The id of the window a screen saver's host gave, as written, or empty for none:
-// the command line's comes first, then the one XScreenSaver puts in the
-// environment of every program it starts.
-std::string HostWindowId(const TCommandLine& line) {
-  if (!line.WindowId.empty()) return line.WindowId;
+// The id of the window a screen saver's host gave, as written, or none: the
+// command line's comes first (an empty one names no window), then the one
+// XScreenSaver puts in the environment of every program it starts.
+std::optional<std::string> HostWindowId(const TCommandLine& line) {
+  if (line.WindowId) return line.WindowId;
   const char* given = std::getenv("XSCREENSAVER_WINDOW");
-  return given ? given : "";
+  if (given && *given) return given;
+  return std::nullopt;
 }
 
 int NoHostWindow(const std::string& id) {
@@ -29,9 +31,23 @@ int NoHostWindow(const std::string& id) {
   return kNoHostWindow;
 }
 
+// The window --root draws on: the virtual root, or the root window itself when
+// there is none or the one named has gone.
+TWindowId RootToDrawOn() {
+  const std::optional<TWindowId> vroot = VirtualRootWindow();
+  if (!vroot) return RealRootWindow();
+  if (WindowExists(*vroot)) return *vroot;
+  std::fprintf(stderr,
+               "%s: the virtual root %#lx that __SWM_VROOT names is gone; "
+               "drawing on the root window\n",
+               kProgramName, *vroot);
+  return RealRootWindow();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   Application->StartedAs(argv[0]);
   // Answered before the window framework starts, so they need no display.
   const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
@@ -50,13 +66,13 @@ int main(int argc, char** argv) {
       return kUsageError;
     case TCommandLine::TAction::Run: break;
   }
-  const std::string id = HostWindowId(line);
-  const std::optional<TWindowId> window = ParseWindowId(id);
-  if (!id.empty() && !window) return NoHostWindow(id);
+  const std::optional<std::string> id = HostWindowId(line);
+  const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
+  if (id && !window) return NoHostWindow(*id);
   Application->Initialize();
-  if (window && !WindowExists(*window)) return NoHostWindow(id);
+  if (window && !WindowExists(*window)) return NoHostWindow(*id);
   // Without an id, --root draws on the root window (or the virtual root).
-  Application->SetHostWindow(window ? *window : line.Root ? VirtualRootWindow() : 0);
+  Application->SetHostWindow(window ? *window : line.Root ? RootToDrawOn() : 0);
   Application->CreateForm(Form1);
   Application->Run();
   return 0;

@@ -91,12 +91,16 @@ Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
   return {name, FuzzDir() + "/" + name + "/", maxFps};
 }
 
-// What start-up keeps of a whole record: no larger than the desktop, back to the
-// designed bounds when wholly off every monitor, and a centre outside -1..1 (or
-// no number) read as the middle.
+// The preferences panel's designed size, which no window is smaller than.
+constexpr int kPanelWidth = 313;
+constexpr int kPanelHeight = 217;
+
+// What start-up keeps of a whole record: no larger than the desktop nor smaller
+// than the panel, back to the designed bounds when wholly off every monitor, and
+// a centre outside -1..1 (or no number) read as the middle.
 void KeepShowable(TSettings& cfg) {
-  cfg.WinWidth = std::min(cfg.WinWidth, Screen->DesktopWidth());
-  cfg.WinHeight = std::min(cfg.WinHeight, Screen->DesktopHeight());
+  cfg.WinWidth = std::max(std::min(cfg.WinWidth, Screen->DesktopWidth()), kPanelWidth);
+  cfg.WinHeight = std::max(std::min(cfg.WinHeight, Screen->DesktopHeight()), kPanelHeight);
   const std::int64_t right = std::int64_t{cfg.WinLeft} + cfg.WinWidth;
   const std::int64_t bottom = std::int64_t{cfg.WinTop} + cfg.WinHeight;
   bool seen = false;

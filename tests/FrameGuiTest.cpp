@@ -108,6 +108,9 @@ struct Bounds {
   int left = 0, top = 0;
 };
 
+// A small window, for tests that only count frames: the panel still fits in it.
+constexpr Bounds kSmallWindow{.width = 320, .height = 240};
+
 // Starts the program in a window of that size with a still sky, waits until the
 // window shows its surface, and keeps the timer from ticking.
 TForm1& StartStill(FormHarness& harness, const TempDir& dir, const Bounds& w,
@@ -442,7 +445,7 @@ TEST(Frame, FoldingTheAngleAt180KeepsThePictureTurningSmoothly) {
 TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  TForm1& form = StartStill(harness, dir, kSmallWindow);
   EXPECT_EQ(form.AlphaBlendValue(), 0);
   form.DfiDeg = 0.01;
   const auto opacityProperty = [&] {
@@ -477,7 +480,7 @@ TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
 TEST(Frame, ATickRepaintsTheWindowOnce) {
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  TForm1& form = StartStill(harness, dir, kSmallWindow);
   form.DfiDeg = 1;
   form.Timer1Timer();
   form.Timer1Timer();  // before the paint: the two requests make one paint
@@ -493,7 +496,7 @@ TEST(Frame, ATickRepaintsTheWindowOnce) {
 TEST(Frame, TheTimerDrawsFramesOnItsOwn) {
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  TForm1& form = StartStill(harness, dir, kSmallWindow);
   form.DfiDeg = 1;
   form.Timer1->SetInterval(20);
   EXPECT_TRUE(WaitUntil([&] { return form.AlphaBlendValue() >= 3; }));
@@ -503,9 +506,9 @@ TEST(Frame, TheTimerDrawsFramesOnItsOwn) {
 TEST(Frame, UncoveringOrResizingDrawsAFrame) {
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  TForm1& form = StartStill(harness, dir, kSmallWindow);
   form.DfiDeg = 1;
-  form.SetWidth(240);
+  form.SetWidth(400);
   EXPECT_TRUE(WaitUntil([&] { return form.Fi != 0; }));
 }
 
@@ -519,12 +522,12 @@ TEST(Frame, NothingIsDrawnWithoutAStepOrATimer) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     FormHarness harness(dir.path());
-    TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+    TForm1& form = StartStill(harness, dir, kSmallWindow);
     form.DfiDeg = c.step;
     form.Timer1->SetEnabled(c.timer);
     form.FormPaint();
     form.Timer1Timer();
-    form.SetWidth(240);
+    form.SetWidth(400);
     RunEventsFor(100);
     EXPECT_EQ(form.Fi, 0);
     EXPECT_EQ(form.AlphaBlendValue(), 0);
@@ -587,14 +590,14 @@ TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
        [](Display* d, Window top) { XMapWindow(d, top); }, false},
       {"under the screen saver", [](Display* d, Window) { XActivateScreenSaver(d); },
        [](Display* d, Window) { XResetScreenSaver(d); }, false},
-      {"half covered", [&](Display* d, Window) { cover = Cover(d, 80, 1024); },
+      {"half covered", [&](Display* d, Window) { cover = Cover(d, 160, 1024); },
        [&](Display* d, Window) { XDestroyWindow(d, cover); }, true},
   };
   for (const Hiding& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     FormHarness harness(dir.path());
-    TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+    TForm1& form = StartStill(harness, dir, kSmallWindow);
     int ticks = 0;
     TurnCountingTicks(form, ticks);
     ASSERT_TRUE(WaitUntil([&] { return form.Fi >= 2; }));
@@ -630,7 +633,7 @@ TEST(Frame, StartedUnderTheScreenSaverItDrawsOnceTheSaverEnds) {
   XSync(other, False);
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartStill(harness, dir, {.width = 160, .height = 120});
+  TForm1& form = StartStill(harness, dir, kSmallWindow);
   int ticks = 0;
   TurnCountingTicks(form, ticks);
   ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }));

@@ -32,6 +32,10 @@ TEST(ParseWindowId, TakesHexWithPrefixOrDecimalAndNothingElse) {
       {"42 ", std::nullopt},
       {"42abc", std::nullopt},
       {"0x12z", std::nullopt},
+      {"0xffffffff", 0xFFFFFFFF},  // the largest an X request carries
+      {"4294967295", 0xFFFFFFFF},
+      {"0x100200001", std::nullopt},  // beyond 32 bits: cut short it would be 0x200001
+      {"4294967296", std::nullopt},
       {"0x1ffffffffffffffff", std::nullopt},  // beyond any id
       {"99999999999999999999999", std::nullopt},
   };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -484,15 +485,18 @@ TEST(Prefs, PanelIsCentredOnEveryResize) {
   } cases[] = {
       {640, 480, 163, 131},
       {701, 600, 194, 191},
-      // Smaller than the panel: the division rounds towards zero.
-      {200, 150, -56, -33},
+      {314, 218, 0, 0},  // half a pixel lost toward zero
+      // Asked to be smaller than the panel, the window keeps to the panel's size.
+      {200, 150, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     form.SetWidth(c.width);
     form.SetHeight(c.height);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return form.ClientWidth() == c.width && form.ClientHeight() == c.height; }));
+    const int width = std::max(c.width, form.P->Width());
+    const int height = std::max(c.height, form.P->Height());
+    ASSERT_TRUE(
+        WaitUntil([&] { return form.ClientWidth() == width && form.ClientHeight() == height; }));
     EXPECT_EQ(form.P->Left(), c.left);
     EXPECT_EQ(form.P->Top(), c.top);
   }

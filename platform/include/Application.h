@@ -43,7 +43,8 @@ class TApplication {
   // Whether Run's message loop has ended: the forms' shutdown is under way.
   bool Terminated() const { return terminated_; }
   // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
-  // here, and any that follow while it closes are ignored.
+  // here. Each closes any report that is shown, and reports from then on go to
+  // standard error alone.
   void Terminate();
   // Destroys one form: its shutdown, then the object.
   void DestroyForm(TForm* form);
@@ -66,8 +67,8 @@ class TApplication {
   void SetHostWindow(TWindowId window) { hostWindow_ = window; }
   TWindowId HostWindow() const { return hostWindow_; }
 
-  // The standard error report. While one is shown, further errors go to standard
-  // error instead of stacking more reports.
+  // The standard error report. While one is shown, and once a termination signal
+  // came, errors go to standard error instead.
   void ShowException(const std::exception& error);
   void SetReporter(TReporter reporter) { reporter_ = std::move(reporter); }
 
@@ -97,6 +98,7 @@ class TApplication {
   bool terminated_ = false;
   bool closing_ = false;
   bool reporting_ = false;
+  bool signalled_ = false;
 };
 
 extern TApplication* Application;

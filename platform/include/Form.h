@@ -62,6 +62,9 @@ class TForm : public TWinControl {
   int ClientHeight() const;
   void SetClientWidth(int width);
   void SetClientHeight(int height);
+  // The smallest client area the window takes, whatever bounds it is given; the
+  // window manager is told it too (the window's size hints).
+  void SetMinClientSize(int width, int height);
 
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);

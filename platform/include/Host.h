@@ -8,11 +8,14 @@
 
 using TWindowId = unsigned long;
 
-// An X window id written in hex with "0x" or in decimal; nothing else, and never 0.
+// An X window id written in hex with "0x" or in decimal; nothing else, never 0,
+// and no more than the 32 bits an X request carries.
 std::optional<TWindowId> ParseWindowId(std::string_view text);
 
 // These need the window framework (TApplication::Initialize).
-// The root window, or the virtual root that a window manager names with
-// __SWM_VROOT on one of the root's children.
-TWindowId VirtualRootWindow();
+// The screen's own root window.
+TWindowId RealRootWindow();
+// The virtual root that a window manager names with __SWM_VROOT on one of the
+// root's children, if one does; the window it names may be gone.
+std::optional<TWindowId> VirtualRootWindow();
 bool WindowExists(TWindowId window);

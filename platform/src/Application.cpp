@@ -29,7 +29,13 @@ std::string OwnPath() {
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-// The environment the program's window needs, unless the user chose otherwise.
+// The class desktops match the program's windows to its menu entry by, whatever
+// the program file is called: the instance name, then the class name.
+constexpr const char* kWindowInstance = "skyturn";
+constexpr const char* kWindowClass = "Skyturn";
+
+// The environment the program's window needs, unless the user chose otherwise
+// (the program's own main chooses X11 whatever the session says, Process.h).
 void PrepareEnvironment() {
   // The drawing is X11 and GLX; under Wayland it runs through XWayland.
   setenv("QT_QPA_PLATFORM", "xcb", 0);
@@ -96,17 +102,15 @@ void TApplication::Initialize() {
   // Qt would abort without one; the program says so and leaves every file alone.
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
   PreloadMesaDriver();
-  // Qt names the windows' class (WM_CLASS) after the program's name and its
-  // application name: both are the title.
-  static int argc = 1;
-  static std::string name = Title();
-  static char* argv[] = {name.data(), nullptr};
+  // Qt takes the windows' class (WM_CLASS) from -name and the application name.
+  static int argc = 3;
+  static std::string instance = kWindowInstance, nameOption = "-name";
+  static char* argv[] = {instance.data(), nameOption.data(), instance.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
-  QApplication::setApplicationName(QString::fromStdString(Title()));
+  QApplication::setApplicationName(QString::fromLatin1(kWindowClass));
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  WatchTerminationSignals([this] { Terminate(); });
   WatchDisplay([this] { ShutDownWithoutDisplay(); });
 }
 
@@ -121,7 +125,10 @@ void TApplication::NoDisplay() const {
   std::exit(1);
 }
 
+// A signal that comes from the main form's start-up on closes it, so the
+// shutdown runs; before, it ends the process at once (Process.h).
 void TApplication::Adopt(TForm* form) {
+  WatchTerminationSignals([this] { Terminate(); });
   forms_.push_back(form);
   form->DoCreate();
 }
@@ -141,16 +148,25 @@ void TApplication::Run() {
 void TApplication::Finalize() { qt_.reset(); }
 
 void TApplication::Terminate() {
+  // A report waiting for its OK would hold the end up, the shutdown's too; the
+  // reports from now on go to standard error alone.
+  signalled_ = true;
+  if (QWidget* report = QApplication::activeModalWidget()) report->close();
   if (closing_ || terminated_) return;
   closing_ = true;
-  // A report waiting for its OK would hold the close up.
-  if (QWidget* report = QApplication::activeModalWidget()) report->close();
   if (TForm* main = MainForm()) main->Close();
   QCoreApplication::quit();
 }
 
 void TApplication::ShutDownWithoutDisplay() {
-  std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(), DisplayName().c_str());
+  // A display that still answers closed this client's connection, as xkill has it do.
+  if (DisplayReachable()) {
+    std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", Title().c_str(),
+                 DisplayName().c_str());
+  } else {
+    std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(),
+                 DisplayName().c_str());
+  }
   terminated_ = true;
   // The forms stay: destroying their windows would need the display.
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
@@ -196,7 +212,7 @@ void TApplication::ShowException(const std::exception& error) {
   }
   // Timers go on while a report waits for its OK; a fault that repeats on every
   // tick would otherwise stack reports faster than anyone can close them.
-  if (reporting_ || DisplayLost()) {
+  if (reporting_ || signalled_ || DisplayLost()) {
     if (file.empty()) {
       std::fprintf(stderr, "%s: %s%s\n", Title().c_str(), text.c_str(), words.c_str());
     }

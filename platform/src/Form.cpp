@@ -168,17 +168,18 @@ void TForm::Impl::Closed() {
 }
 
 void TForm::Impl::EmbedIn(TWindowId id) {
-  host = std::make_unique<THostWindow>(id, [this](QSize size) {
-    widget->setGeometry({QPoint(0, 0), size});
-  });
-  // Keys and clicks are the host's: they pass through to its window.
+  host = std::make_unique<THostWindow>(
+      id, [this](QSize size) { widget->setGeometry(host->FormBounds(size)); });
+  // Keys and clicks are the host's: they pass through to its window. On the root
+  // window the form would be a top-level that a window manager takes over, frames
+  // and lists: it stays out of the manager's hands.
   widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                         Qt::WindowDoesNotAcceptFocus);
+                         Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
   surface->setFlags(surface->flags() | Qt::WindowTransparentForInput |
                     Qt::WindowDoesNotAcceptFocus);
   widget->winId();
   widget->windowHandle()->setParent(host->Window());
-  widget->setGeometry({QPoint(0, 0), host->Size()});
+  widget->setGeometry(host->FormBounds(host->Size()));
 }
 
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
@@ -213,6 +214,10 @@ void TForm::DoDestroy() {
 void TForm::Show() {
   shown_ = true;
   if (Hosted()) {
+    // Below the host's other children: on the root window, the other programs'
+    // windows stay above the sky, as above a desktop's background. Lowered before
+    // it is mapped: lowered right after, xcompmgr at times showed nothing of it.
+    impl_->widget->lower();
     impl_->widget->show();
     return;
   }
@@ -268,6 +273,11 @@ void TForm::SetClientWidth(int width) {
 void TForm::SetClientHeight(int height) {
   const QWidget* w = impl_->widget;
   SetHeight(height + (shown_ ? w->frameGeometry().height() - w->height() : 0));
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  if (Hosted()) return;
+  impl_->widget->setMinimumSize(width, height);
 }
 
 void TForm::ApplyBounds() {

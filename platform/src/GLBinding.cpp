@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "FormImpl.h"
 #include "Surface.h"
@@ -22,11 +23,33 @@ struct TRenderingContext {
 
 namespace {
 
-void SayWhy(const char* why) { std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why); }
+void SayWhy(const std::string& why) {
+  std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why.c_str());
+}
 
 Display* XDisplay() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
+}
+
+// The drawing surface's colour: 8 bits each of red, green and blue (Surface.cpp).
+constexpr int kSurfaceDepth = 24;
+
+// What the display lacks for a context: an X server whose screen is too shallow
+// for the surface's colour (8 bits, say) offers no GLX at all.
+std::string WhyNoContext() {
+  Display* display = XDisplay();
+  int opcode = 0, event = 0, error = 0;
+  if (display && !XQueryExtension(display, "GLX", &opcode, &event, &error)) {
+    std::string why = "the X display " + DisplayName() + " has no GLX extension";
+    const int depth = DefaultDepth(display, DefaultScreen(display));
+    if (depth < kSurfaceDepth) {
+      why += " (its screen has " + std::to_string(depth) + " bits a pixel, the sky needs " +
+             std::to_string(kSurfaceDepth) + ")";
+    }
+    return why;
+  }
+  return "the display offers no OpenGL context (is Mesa's libgl1-mesa-dri installed?)";
 }
 
 }  // namespace
@@ -52,7 +75,7 @@ HGLRC wglCreateContext(HDC dc) {
   auto rc = std::make_unique<TRenderingContext>();
   rc->context.setFormat(dc->requestedFormat());
   if (!rc->context.create()) {
-    SayWhy("the display offers no OpenGL context (is Mesa's libgl1-mesa-dri installed?)");
+    SayWhy(WhyNoContext());
     return nullptr;
   }
   return rc.release();

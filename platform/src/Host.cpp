@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr TWindowId kMaxWindowId = 0xFFFFFFFF;
+
 Display* XDisplay() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 ? x11->display() : nullptr;
@@ -42,12 +44,19 @@ std::optional<TWindowId> ParseWindowId(std::string_view text) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, id, base);
   if (text.empty() || error != std::errc() || stop != end || id == 0) return std::nullopt;
+  // X window ids are 32 bits on the wire: a longer one would name another window.
+  if (id > kMaxWindowId) return std::nullopt;
   return id;
 }
 
-TWindowId VirtualRootWindow() {
+TWindowId RealRootWindow() {
   Display* display = XDisplay();
-  if (!display) return 0;
+  return display ? DefaultRootWindow(display) : 0;
+}
+
+std::optional<TWindowId> VirtualRootWindow() {
+  Display* display = XDisplay();
+  if (!display) return std::nullopt;
   const Window root = DefaultRootWindow(display);
   Window rootReturn = None, parent = None;
   Window* children = nullptr;
@@ -57,7 +66,7 @@ TWindowId VirtualRootWindow() {
     for (unsigned i = 0; i < count && !vroot; ++i) vroot = VirtualRootNamedBy(display, children[i]);
   }
   if (children) XFree(children);
-  return vroot.value_or(root);
+  return vroot;
 }
 
 bool WindowExists(TWindowId window) {

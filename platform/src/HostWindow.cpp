@@ -40,6 +40,25 @@ QSize THostWindow::Size() const {
   return {attributes.width, attributes.height};
 }
 
+QRect THostWindow::FormBounds(QSize size) const {
+  const QRect whole({0, 0}, size);
+  Display* display = XDisplay();
+  XWindowAttributes screen{};
+  if (!display || !XGetWindowAttributes(display, DefaultRootWindow(display), &screen)) {
+    return whole;
+  }
+  const QSize screenSize(screen.width, screen.height);
+  if (size.width() <= screenSize.width() && size.height() <= screenSize.height()) return whole;
+  int left = 0, top = 0;
+  ::Window child = None;
+  const QRect corner({0, 0}, size.boundedTo(screenSize));
+  if (!XTranslateCoordinates(display, id_, DefaultRootWindow(display), 0, 0, &left, &top, &child)) {
+    return corner;
+  }
+  const QRect shown = whole.intersected(QRect({-left, -top}, screenSize));
+  return shown.isEmpty() ? corner : shown;
+}
+
 bool THostWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);

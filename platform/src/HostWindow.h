@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QRect>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -20,6 +21,13 @@ class THostWindow : public QAbstractNativeEventFilter {
 
   QWindow* Window() const { return window_.get(); }
   QSize Size() const;
+  // Where the form goes, in the window's own coordinates, when the window is this
+  // size: all of it, unless it is larger than the screen; then the part on the
+  // screen (or, when none is, its top-left corner no larger than the screen), as
+  // a surface that size would cost its memory for nothing anyone can see. A
+  // window no larger than the screen is filled whole wherever it is: moved with
+  // the window that holds it (a preview in a dialogue), it hears of no move.
+  QRect FormBounds(QSize size) const;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 

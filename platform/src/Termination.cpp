@@ -18,8 +18,11 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set once the event loop hears the pipe; until then nothing needs shutting down.
+volatile sig_atomic_t watched = 0;
 
 void OnTerminationSignal(int signal) {
+  if (!watched) ::_exit(0);
   const int saved = errno;
   const char byte = static_cast<char>(signal);
   // A full pipe already holds a wake-up; one more byte would tell nothing new.
@@ -63,11 +66,22 @@ void OnExit() {
 
 }  // namespace
 
-void WatchTerminationSignals(std::function<void()> onSignal) {
-  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+void CatchTerminationSignals() {
+  if (signalPipe[0] >= 0) return;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::perror("skyturn: cannot watch for termination signals");
     return;
   }
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void WatchTerminationSignals(std::function<void()> onSignal) {
+  CatchTerminationSignals();
+  if (watched || signalPipe[0] < 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
     char bytes[16];
@@ -75,11 +89,7 @@ void WatchTerminationSignals(std::function<void()> onSignal) {
     }
     onSignal();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  watched = 1;
 }
 
 void WatchDisplay(std::function<void()> onLost) {

@@ -5,8 +5,12 @@
 #include <functional>
 #include <string>
 
-// Calls onSignal from the event loop for every SIGTERM, SIGINT and SIGHUP. The
-// signal handler itself only writes to a pipe that the loop watches.
+// From now on SIGTERM, SIGINT and SIGHUP end the process at once with status 0,
+// until WatchTerminationSignals.
+void CatchTerminationSignals();
+// Calls onSignal from the event loop for every SIGTERM, SIGINT and SIGHUP from now
+// on, those that came before included. The signal handler itself only writes to a
+// pipe that the loop watches.
 void WatchTerminationSignals(std::function<void()> onSignal);
 
 // Calls onLost once when the connection to the X display breaks, wherever that is

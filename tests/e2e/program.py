@@ -176,9 +176,10 @@ class Program:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def start(self, args=(), env=None):
+    def start(self, args=(), env=None, closed=()):
         """Runs the copy with these arguments, its environment the desktop's with the run's
-        own XDG folders and env added (a variable given as None is taken out)."""
+        own XDG folders and env added (a variable given as None is taken out); closed:
+        standard descriptors (0, 1, 2) it starts without, as some launchers leave them."""
         argv = [self.path(self.name), *args]
         env = {k: v for k, v in {**self.desk.program_env, **self.xdg_folders(),
                                  **(env or {})}.items() if v is not None}
@@ -188,7 +189,9 @@ class Program:
             env.pop("XDG_RUNTIME_DIR", None)
         with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
             self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=errors)
+                                         stdout=out, stderr=errors,
+                                         preexec_fn=(lambda: [os.close(fd) for fd in closed])
+                                         if closed else None)
         self.case.running.append(self)
         return self
 

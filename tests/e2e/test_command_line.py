@@ -29,6 +29,9 @@ CASES = [
     (["--window-id"], 2, "", "skyturn: option '--window-id' needs a value\n" + USAGE_START),
     (["-window-id", "junk"], 1, "", "skyturn: no window 'junk' to draw into\n"),
     (["--root", "--window-id", "0x"], 1, "", "skyturn: no window '0x' to draw into\n"),
+    # Given, if empty, an id names no window; nor does one of more than 32 bits.
+    (["--window-id", ""], 1, "", "skyturn: no window '' to draw into\n"),
+    (["--window-id", "0x100200001"], 1, "", "skyturn: no window '0x100200001' to draw into\n"),
 ]
 
 

@@ -195,7 +195,8 @@ class RussianDesktop(program.DesktopTestCase):
         self.assertEqual(desk.prop(window, "_NET_WM_NAME"), '"Form1"')
         self.assertEqual(desk.prop(window, "WM_ICON_NAME"), '"Небо"')
         self.assertEqual(desk.prop(window, "_NET_WM_ICON_NAME"), '"Небо"')
-        self.assertEqual(texts_of(desk.prop(window, "WM_CLASS")), ["Небо", "Небо"])
+        # Desktops match the window to the menu entry by its class, whatever the file's name.
+        self.assertEqual(texts_of(desk.prop(window, "WM_CLASS")), ["skyturn", "Skyturn"])
         panel.click_ok()
         self.assertEqual(prog.close_with_key("q"), [])
 

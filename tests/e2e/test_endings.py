@@ -26,6 +26,13 @@ def free_display():
     raise RuntimeError("no free display number")
 
 
+def catches(pid, sig):
+    """Whether a process has a handler of its own for a signal."""
+    with open(f"/proc/{pid}/status") as f:
+        mask = next(line.split()[1] for line in f if line.startswith("SigCgt:"))
+    return int(mask, 16) >> (sig - 1) & 1
+
+
 def ticks(prog):
     """Frames logged so far; none before the log is there."""
     return os.path.exists(prog.path(LOG_FILE)) and prog.log_texts().count(TICK)
@@ -34,13 +41,13 @@ def ticks(prog):
 class PrivateServer:
     """An Xvfb of one case's own, to be killed under the program."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, depth=24):
         read_end, write_end = os.pipe()
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
         with open(os.path.join(folder, "xvfb.log"), "wb") as log:
             self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                          "800x600x24", "-nolisten", "tcp", "-noreset"],
+                                          f"800x600x{depth}", "-nolisten", "tcp", "-noreset"],
                                          stdin=subprocess.DEVNULL, stdout=log,
                                          stderr=subprocess.STDOUT, pass_fds=(write_end,), env=env)
         os.close(write_end)
@@ -108,19 +115,69 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(prog.wait_exit(), [])
         self.check_shut_down(prog)
 
-    def test_a_signal_while_a_shutdown_report_waits_is_ignored(self):
+    def test_a_signal_while_a_shutdown_report_waits_closes_it_and_ends_it(self):
         # A folder in the settings file's place makes the save fail at the end.
+        prog = self.program({SKY_FILE: MARKER_SKY})
+        os.mkdir(prog.path(SETTINGS_FILE))
+        prog.start()
+        self.desk.activate(prog.main_window())
+        self.desk.keys("q")
+        wait_for(lambda: prog.reports(), 10, "the report of the failed save")
+        prog.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+
+    def test_a_failed_save_after_a_signal_is_reported_on_standard_error_alone(self):
         prog = self.program({SKY_FILE: MARKER_SKY})
         os.mkdir(prog.path(SETTINGS_FILE))
         prog.start()
         prog.main_window()
         prog.proc.send_signal(signal.SIGTERM)
-        box = wait_for(lambda: prog.reports(), 10, "the report of the failed save")[0]
-        prog.proc.send_signal(signal.SIGTERM)
-        time.sleep(1)
-        prog.check_alive()
-        self.assertIn(box, prog.reports(), "the second signal closed the report")
-        self.assertEqual(len(prog.wait_exit()), 1)
+        self.assertEqual(self.ended(prog), 0, "a report held the end up")
+        self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+        lines = prog.error_text().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(prog.path(SETTINGS_FILE), lines[0])
+
+    def test_a_signal_before_the_window_exists_ends_it_at_once_and_touches_no_file(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                prog = self.program({SKY_FILE: MARKER_SKY})
+                prog.start()
+                # As soon as the program has its own handler: it is then starting, with
+                # no window yet.
+                wait_for(lambda: catches(prog.proc.pid, sig), 5, "the handler", interval=0.0005)
+                prog.proc.send_signal(sig)
+                self.assertEqual(self.ended(prog, 2), 0)
+                self.assertEqual(sorted(os.listdir(prog.dir)), [SKY_FILE, "skyturn"])
+
+    def test_sigpipe_and_a_standard_error_nobody_reads_end_nothing(self):
+        prog = self.drawing()
+        prog.proc.send_signal(signal.SIGPIPE)
+        wait_for(lambda: ticks(prog) >= 4, 5, "frames after SIGPIPE")
+        self.assertEqual(prog.close_with_key("q"), [])
+        self.check_shut_down(prog)
+
+        # Without a picture the start-up writes a line to standard error, here a pipe
+        # whose reader is gone, beside its report.
+        prog = self.program({})
+
+        def stderr_to_a_closed_pipe():
+            read_end, write_end = os.pipe()
+            os.dup2(write_end, 2)
+            os.close(read_end)
+            os.close(write_end)
+
+        open(prog.errors, "wb").close()
+        with open(prog.output, "wb") as out:
+            prog.proc = subprocess.Popen([prog.path("skyturn")], cwd=prog.dir,
+                                         env=self.desk.program_env, stdin=subprocess.DEVNULL,
+                                         stdout=out, preexec_fn=stderr_to_a_closed_pipe)
+        self.running.append(prog)
+        reports, _ = prog.collect_reports(lambda: self.desk.windows(prog.proc.pid, "Form1"))
+        self.assertEqual(len(reports), 1)
+        self.assertEqual(prog.close_with_key("q"), [])
+        self.check_shut_down(prog)
 
     def test_a_signal_during_a_start_up_report_ends_it_with_the_shutdown(self):
         # No picture; the settings file makes the folder the program's own.
@@ -159,14 +216,41 @@ class Endings(program.DesktopTestCase):
         saved = self.check_shut_down(prog)
         self.assertEqual((saved["Dfi"], saved["WinLeft"], saved["WinTop"]), (-40, 120, 90))
 
+    def test_another_client_closing_its_connection_is_said_so_and_saves_the_settings(self):
+        prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=-40)})
+        self.desk.run(["xkill", "-id", str(prog.main_window())])
+        self.assertEqual(self.ended(prog), 1)
+        self.assertEqual(prog.error_text().splitlines(),
+                         [f"skyturn: the connection to the X display {self.desk.display} "
+                          "was closed"])
+        self.assertEqual(self.check_shut_down(prog)["Dfi"], -40)
+
+    def test_a_screen_without_glx_is_named_as_what_is_missing(self):
+        server = PrivateServer(self.folder, depth=8)
+        self.addCleanup(server.kill)
+        prog = self.program({SKY_FILE: MARKER_SKY})
+        prog.start(env={"DISPLAY": server.display})
+        wait_for(lambda: "no OpenGL drawing" in prog.error_text(), 10, "the line on OpenGL")
+        line = next(line for line in prog.error_text().splitlines()
+                    if line.startswith("skyturn:"))
+        self.assertEqual(line, f"skyturn: no OpenGL drawing: the X display {server.display} has "
+                         "no GLX extension (its screen has 8 bits a pixel, the sky needs 24)")
+        prog.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(prog), 0)
+
     def test_no_display_is_one_line_naming_it_and_no_file_touched(self):
         absent = free_display()
-        cases = [({"DISPLAY": absent}, f"DISPLAY={absent}"), ({}, "DISPLAY names none")]
+        # The drawing is X11's whatever platform the session names for Qt.
+        cases = [({"DISPLAY": absent}, f"DISPLAY={absent}"), ({}, "DISPLAY names none"),
+                 ({"DISPLAY": absent, "QT_QPA_PLATFORM": "wayland"}, f"DISPLAY={absent}"),
+                 ({"QT_QPA_PLATFORM": ""}, "DISPLAY names none"),
+                 ({"QT_QPA_PLATFORM": "xcb;offscreen"}, "DISPLAY names none"),
+                 ({"QT_QPA_PLATFORM": "offscreen"}, "DISPLAY names none")]
         for display, named in cases:
             with self.subTest(display=display):
                 prog = self.program({SKY_FILE: MARKER_SKY})
                 env = dict(self.desk.program_env, **display)
-                if not display:
+                if "DISPLAY" not in display:
                     env.pop("DISPLAY")
                 before = sorted(os.listdir(prog.dir))
                 run = subprocess.run([prog.path("skyturn")], cwd=prog.dir, env=env,

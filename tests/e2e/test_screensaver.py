@@ -54,7 +54,7 @@ class HostWindow:
         x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
                                       ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                       ctypes.c_void_p, ctypes.c_int]
-        for name in ("XMapWindow", "XDestroyWindow"):
+        for name in ("XMapWindow", "XUnmapWindow", "XDestroyWindow"):
             getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
@@ -76,15 +76,19 @@ class HostWindow:
         self._x.XResizeWindow(self._dpy, self.id, width, height)
         self._x.XSync(self._dpy, 0)
 
-    def name_as_virtual_root(self):
-        """Puts __SWM_VROOT on the window, naming itself, as a virtual-root window
-        manager does."""
+    def name_as_virtual_root(self, named=None):
+        """Puts __SWM_VROOT on the window, naming itself (or the window named), as a
+        virtual-root window manager does."""
         x = self._x
-        value = ctypes.c_ulong(self.id)
+        value = ctypes.c_ulong(named or self.id)
         xa_window = 33
         x.XChangeProperty(self._dpy, self.id, x.XInternAtom(self._dpy, b"__SWM_VROOT", 0),
                           xa_window, 32, 0, ctypes.byref(value), 1)
         x.XSync(self._dpy, 0)
+
+    def unmap(self):
+        self._x.XUnmapWindow(self._dpy, self.id)
+        self._x.XSync(self._dpy, 0)
 
     def destroy(self):
         if self._dpy:
@@ -254,6 +258,32 @@ class ScreenSaver(program.DesktopTestCase):
         self.wait_sky_fills(vroot.client(), "on the virtual root")
         self.stop_with_sigterm(prog)
 
+    def test_a_virtual_root_that_is_gone_leaves_it_on_the_root_window_with_a_line(self):
+        named_by = self.host(200, 150, 480, 360)
+        named_by.name_as_virtual_root(named=int(NO_WINDOW, 16))
+        named_by.unmap()
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["--root"])
+        self.wait_sky_fills((0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), "on the root window")
+        lines = prog.error_text().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(NO_WINDOW, lines[0])
+        self.assertIn("__SWM_VROOT", lines[0])
+        self.stop_with_sigterm(prog)
+
+    def test_a_host_window_grown_past_the_screen_is_drawn_as_far_as_the_screen_goes(self):
+        host = self.host(100, 80, 400, 300)
+        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
+        prog.start(["--window-id", hex(host.id)])
+        self.wait_sky_fills(host.client(), "in the given window")
+        host.resize(32767, 32767)
+        on_screen = (100, 80, SCREEN_WIDTH - 100, SCREEN_HEIGHT - 80)
+        self.wait_sky_fills(on_screen, "in the part of the host on the screen")
+        for window, width, height, *_ in self.desk.children(host.id):
+            self.assertTrue(width <= SCREEN_WIDTH and height <= SCREEN_HEIGHT,
+                            f"window {window:#x} inside the host is {width}x{height}")
+        self.stop_with_sigterm(prog)
+
     def test_the_host_window_going_ends_it(self):
         host = self.host(100, 80, 400, 300)
         prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
@@ -265,7 +295,14 @@ class ScreenSaver(program.DesktopTestCase):
         self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS)
 
     def test_an_id_that_names_no_window_is_one_line_and_status_1(self):
+        # A window that does exist, named with more than the 32 bits of an X id.
+        host = self.host(100, 80, 400, 300)
+        too_long = hex(host.id + (1 << 32))
         cases = [
+            (["--window-id", ""], {}, ""),
+            (["--window-id", ""], {"XSCREENSAVER_WINDOW": hex(host.id)}, ""),
+            (["--window-id", too_long], {}, too_long),
+            ([], {"XSCREENSAVER_WINDOW": str(host.id + (1 << 32))}, str(host.id + (1 << 32))),
             (["--window-id", NO_WINDOW], {}, NO_WINDOW),
             (["-window-id", "junk"], {}, "junk"),
             (["--window-id", "0"], {}, "0"),
@@ -286,6 +323,8 @@ class ScreenSaver(program.DesktopTestCase):
                     self.assertEqual(f.read(), b"")
                 self.assertEqual(sorted(os.listdir(prog.dir)),
                                  sorted([SETTINGS_FILE, SKY_FILE, "skyturn"]))
+        self.assertEqual(host_colour_pixels(self.desk.shot(), host.client()),
+                         host.width * host.height, "the host's window was drawn in")
 
     # Under the real daemon ------------------------------------------------------------
 

@@ -2,12 +2,13 @@
 a next start takes from it."""
 
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
-from program import MARKER_SKY, SHUTDOWN_LINES, STARTUP_LINES, TICK
+from program import MARKER_SKY, PANEL_SIZE, SHUTDOWN_LINES, STARTUP_LINES, TICK, open_panel
 from sky import check_tick_period, check_turning, watch_sky, window_client
 
 
@@ -63,6 +64,34 @@ class Settings(program.DesktopTestCase):
         self.assertTrue(texts.count(STARTUP_LINES[0]) == 1 and texts[0] == STARTUP_LINES[0],
                         "the log still holds lines of the run before")
 
+    def test_a_window_is_never_smaller_than_the_panel(self):
+        desk = self.desk
+        width, height = PANEL_SIZE
+        for saved_size in [(120, 90), (120, 300), (400, 90), (50, 500)]:
+            with self.subTest(saved=saved_size):
+                prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(
+                    FullScr=0, WinLeft=100, WinTop=80, WinWidth=saved_size[0],
+                    WinHeight=saved_size[1])})
+                window = prog.main_window()
+                wanted = (100, 80, max(saved_size[0], width), max(saved_size[1], height))
+                wait_for(lambda: desk.geometry(window)[:4] == wanted, 5, f"the window at {wanted}")
+                self.assertIn(f"program specified minimum size: {width} by {height}",
+                              desk.xprop("-id", str(window), "WM_NORMAL_HINTS"))
+                # (A window of the panel's own size has two children of that size.)
+                if wanted[2:] != PANEL_SIZE:
+                    panel = open_panel(desk, window, (110, 90))
+                    left, top = panel.origin()
+                    self.assertTrue(100 <= left and left + width <= 100 + wanted[2] and
+                                    80 <= top and top + height <= 80 + wanted[3],
+                                    f"the panel at {left},{top} is clipped")
+                    panel.click_ok()
+                # Made smaller from outside, the window manager keeps to the hints.
+                desk.run(["xdotool", "windowsize", str(window), "120", "90"])
+                wait_for(lambda: desk.geometry(window)[2:4] == PANEL_SIZE, 5,
+                         "the window at the panel's size")
+                self.assertEqual(prog.close_with_key("q"), [])
+                saved = prog.settings()
+                self.assertEqual((saved["WinWidth"], saved["WinHeight"]), PANEL_SIZE)
 
 if __name__ == "__main__":
     program.main()

@@ -1,6 +1,7 @@
 """A default start: full screen above other windows, no frame, the pointer hidden, the
 sky fading in upright, ticks at the default rate, the defaults saved on exit."""
 
+import os
 import sys
 import time
 
@@ -8,7 +9,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 from fixtures import DEFAULT_SETTINGS, SKY_FILE, read_bmp24
-from program import OPAQUE, TICK, ms_of_day, opacity
+from program import OPAQUE, SHUTDOWN_LINES, TICK, ms_of_day, opacity
 from sky import check_tick_period, correlation, luminance_blocks, quad_half_size, view_units
 
 
@@ -82,6 +83,30 @@ class DefaultStart(program.DesktopTestCase):
         # window was shown or uncovered.
         ticks = sum(1 for line in lines if line.text == TICK and line.ms <= ms_of_day(steps_at))
         self.assertTrue(-1 <= steps - ticks <= 3, f"opacity {steps}/255 after {ticks} ticks")
+
+    def test_whatever_qt_platform_the_session_names_it_draws_on_x11(self):
+        for platform in ["wayland", "", "xcb;offscreen", "offscreen"]:
+            with self.subTest(QT_QPA_PLATFORM=platform):
+                prog = self.program({SKY_FILE: self.real_sky})
+                prog.start(env={"QT_QPA_PLATFORM": platform})
+                prog.main_window()
+                wait_for(lambda: prog.log_texts().count(TICK) >= 2, 5, "frames to be drawn")
+                self.assertEqual(prog.close_with_key("q"), [])
+                self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
+
+    def test_started_without_standard_descriptors_it_runs_on_dev_null(self):
+        # Left closed, the first files the program opens would take their numbers, and
+        # Qt's warnings would go into the X connection.
+        for closed in [(2,), (0,), (1, 2), (0, 1, 2)]:
+            with self.subTest(closed=closed):
+                prog = self.program({SKY_FILE: self.real_sky})
+                prog.start(closed=closed)
+                prog.main_window()
+                wait_for(lambda: prog.log_texts().count(TICK) >= 2, 5, "frames to be drawn")
+                for fd in closed:
+                    self.assertEqual(os.readlink(f"/proc/{prog.proc.pid}/fd/{fd}"), "/dev/null")
+                self.assertEqual(prog.close_with_key("q"), [])
+                self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,11 @@
+// The process's own footing, laid first thing in main, before the window
+// framework or anything else can write, be written to or be signalled.
+#pragma once
+
+// Standard input, output and error are open (on /dev/null where a launcher left
+// one closed), so that no file or connection opened later takes their numbers;
+// the window framework runs on X11, whatever platform the environment names;
+// writing to a pipe nobody reads is an error, not the end of the process; and
+// SIGTERM, SIGINT and SIGHUP end the process at once with status 0 until the
+// main form's start-up begins, which has touched no file yet.
+void PrepareProcess();
