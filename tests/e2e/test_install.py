@@ -221,12 +221,30 @@ class Installed(program.DesktopTestCase):
                    env=tool_env(MANWIDTH="80", LC_ALL="C.UTF-8"))
         page = re.sub(".\b", "", page)  # no overstriking for bold and underline
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
-                        "EXIT STATUS"]:
+                        "SIGNALS", "EXIT STATUS", "SEE ALSO"]:
             self.assertIn("\n" + heading + "\n", page)
-        for word in ["--help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+        for word in ["-h, --help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
                      "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
             self.assertIn(word, page)
         self.assertNotIn("warning", page)
+        sections = dict(re.findall(r"\n([A-Z][A-Z ]+)\n(.*?)(?=\n[A-Z][A-Z ]+\n|$)", page, re.S))
+        self.check_words(sections["SIGNALS"], ["SIGTERM", "SIGINT", "SIGHUP", "settings are saved",
+                                               "never written"])
+        statuses = re.split(r"\n {7}([0-9])  +", "\n" + sections["EXIT STATUS"])[1:]
+        self.assertEqual(statuses[0::2], ["0", "1", "2"])
+        causes = dict(zip(statuses[0::2], statuses[1::2]))
+        self.check_words(causes["0"], ["ended normally", "signals", "usage or version"])
+        self.check_words(causes["1"], ["no display", "display went away", "does not exist"])
+        self.check_words(causes["2"], ["argument", "without its value"])
+        self.check_words(sections["FILES"], ["already holds Sky.bmp", "root included",
+                                             "$XDG_CONFIG_HOME/skyturn/kvw206.kvw"])
+        self.check_words(sections["SEE ALSO"], ["xscreensaver(1)", "xss-lock(1)"])
+
+    def check_words(self, text, words):
+        """Each of the words in text, however the page broke and spaced its lines."""
+        flat = " ".join(text.replace("\u2010\n", "").split())
+        for word in words:
+            self.assertIn(word, flat)
 
     def test_the_package_holds_the_installed_files_under_usr_and_lintian_finds_no_error(self):
         listing = run(["dpkg-deb", "--contents", self.package])
