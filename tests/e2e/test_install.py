@@ -11,6 +11,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
+from apt_root import build_dir, build_package
 from desktop import wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
@@ -28,6 +29,7 @@ INSTALLED = sorted([
     "share/man/man1/skyturn.1",
     "share/metainfo/" + APP_ID + ".metainfo.xml",
     "share/skyturn/Sky.bmp",
+    "share/xscreensaver/config/skyturn.xml",
 ])
 # The package holds the same under /usr, with the manual page and changelog compressed.
 PACKAGED = sorted("usr/" + name + (".gz" if name.endswith(("skyturn.1", "changelog")) else "")
@@ -37,14 +39,6 @@ USER_FOLDERS = [".config", ".config/skyturn", ".local", ".local/state", ".local/
 USER_FILES = [".config/skyturn/" + SETTINGS_FILE, ".local/state/skyturn/" + LOG_FILE]
 XDG_VARIABLES = ("XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_STATE_HOME")
 FRAMES_PER_SECOND_FIELD = 48  # the field's top in the panel
-
-
-def build_dir():
-    path = os.environ.get("SKYTURN_BUILD") or os.path.join(
-        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "build")
-    if not os.path.isfile(os.path.join(path, "CPackConfig.cmake")):
-        raise RuntimeError(f"no build in {path}: build the program, or set SKYTURN_BUILD")
-    return path
 
 
 def tool_env(**variables):
@@ -143,13 +137,8 @@ class Installed(program.DesktopTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.build = build_dir()
-        cls.packages = os.path.join(cls.workdir, "packages")
         try:
-            run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
-                 "-B", cls.packages])
-            built = [n for n in os.listdir(cls.packages) if n.endswith(".deb")]
-            program.expect(len(built) == 1, f"cpack made {built}")
-            cls.package = os.path.join(cls.packages, built[0])
+            cls.package = build_package(os.path.join(cls.workdir, "packages"))
         except BaseException:
             cls._stop_desktop()
             raise
