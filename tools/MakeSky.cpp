@@ -2,6 +2,7 @@
 //
 // Usage: make_sky OUTPUT.bmp [SIZE]
 //        make_sky --icon OUTPUT.png [SIZE]
+//        make_sky --svg OUTPUT.svg
 //
 // The picture is a SIZE x SIZE (default 1024) 24-bit uncompressed BMP of a night sky: a dark
 // blue-black background, a faint mottled Milky Way band with dust lanes, and stars whose counts
@@ -10,7 +11,8 @@
 // picture the user chose, and the build runs this tool every time.
 //
 // With --icon it writes the program's icon instead: the middle of the same sky in a disc with a
-// pale rim, as a SIZE x SIZE (default 256) RGBA PNG.
+// pale rim, as a SIZE x SIZE (default 256) RGBA PNG, drawn for its pixels up to 64; with --svg
+// the same design as a scalable SVG picture.
 //
 // The sky is rendered in linear light (floating point, additive) and encoded to sRGB at the end:
 // noise and random numbers in Noise, the diffuse light in MilkyWay, the stars in Stars, the
@@ -56,16 +58,23 @@ bool ParseSize(std::string_view text, int& size) {
 
 }  // namespace
 
+// What to write: the sky picture, the icon at one size, or the scalable icon.
+enum class Kind { Sky, Icon, ScalableIcon };
+
 int main(int argc, char** argv) {
-  const bool icon = argc > 1 && std::string_view(argv[1]) == "--icon";
-  if (icon) {
+  Kind kind = Kind::Sky;
+  if (argc > 1 && std::string_view(argv[1]) == "--icon") kind = Kind::Icon;
+  if (argc > 1 && std::string_view(argv[1]) == "--svg") kind = Kind::ScalableIcon;
+  if (kind != Kind::Sky) {
     --argc;
     ++argv;
   }
-  int size = icon ? kIconSize : kDefaultSize;
-  if (argc < 2 || argc > 3 || (argc == 3 && !ParseSize(argv[2], size))) {
+  int size = kind == Kind::Sky ? kDefaultSize : kIconSize;
+  const int most = kind == Kind::ScalableIcon ? 2 : 3;
+  if (argc < 2 || argc > most || (argc == 3 && !ParseSize(argv[2], size))) {
     std::fprintf(stderr,
                  "usage: make_sky OUTPUT.bmp [SIZE]\n       make_sky --icon OUTPUT.png [SIZE]\n"
+                 "       make_sky --svg OUTPUT.svg\n"
                  "  SIZE: %d..%d, default %d (the icon: %d)\n",
                  kMinSize, kMaxSize, kDefaultSize, kIconSize);
     return 2;
@@ -79,10 +88,24 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!WriteNewFile(output, icon ? MakeIcon(size) : EncodeBmp(RenderSky(size)))) {
+  std::vector<std::uint8_t> bytes;
+  switch (kind) {
+    case Kind::Sky: bytes = EncodeBmp(RenderSky(size)); break;
+    case Kind::Icon: bytes = MakeIcon(size); break;
+    case Kind::ScalableIcon: {
+      const std::string svg = MakeIconSvg();
+      bytes.assign(svg.begin(), svg.end());
+      break;
+    }
+  }
+  if (!WriteNewFile(output, bytes)) {
     std::fprintf(stderr, "make_sky: cannot write %s\n", output.c_str());
     return 1;
   }
-  std::printf("make_sky: wrote %s (%dx%d)\n", output.c_str(), size, size);
+  if (kind == Kind::ScalableIcon) {
+    std::printf("make_sky: wrote %s\n", output.c_str());
+  } else {
+    std::printf("make_sky: wrote %s (%dx%d)\n", output.c_str(), size, size);
+  }
   return 0;
 }
