@@ -23,7 +23,7 @@ CONFIGURED = $(BUILD)/.configured
 # running, unless the command needs more.
 DEPS = build run
 test: DEPS = all
-test-asan: DEPS = build run test
+test-asan: DEPS = all
 deb: DEPS = build run package
 fuzz: DEPS = build fuzz
 format: DEPS = format
