@@ -1,8 +1,9 @@
-"""The commands of the Makefile on a fresh machine, as far as the packages they would
-install: the real Makefile and install script, with apt-get, dpkg-query and cmake
-replaced by stand-ins that record what they were asked and report nothing installed.
-And `make run` where there is no display: one line says where the sky shows, and
-Ctrl+C ends it and the private X server."""
+"""Setting up: the commands of the Makefile on a fresh machine, as far as the packages
+they would install (the real Makefile and install script, with apt-get, dpkg-query and
+cmake replaced by stand-ins that record what they were asked and report nothing
+installed); configuring a fresh tree finds every package CMake looks for; and `make
+run` where there is no display: one line says where the sky shows, and Ctrl+C ends it
+and the private X server."""
 
 import os
 import shutil
@@ -116,6 +117,16 @@ class FreshMachine(unittest.TestCase):
         for group in ["build", "run", "test", "package", "fuzz", "format"]:
             self.assertEqual([n for n in listed(group) if n not in everything], [], group)
         self.assertIn("ru_RU.UTF-8", everything)
+
+    def test_configuring_finds_everything_it_looks_for(self):
+        # Qt's own CMake package looks for more than the program links (XKB for its
+        # private Gui module); what it does not find it reports as "Could NOT find".
+        done = subprocess.run(["cmake", "-S", SOURCE, "-B", self.build,
+                               "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        output = done.stdout + done.stderr
+        self.assertEqual([line for line in output.splitlines() if "Could NOT find" in line], [])
 
     def test_make_run_without_a_display_says_where_the_sky_shows_and_ctrl_c_ends_it(self):
         if not shutil.which("xvfb-run"):
