@@ -3,11 +3,11 @@ the machine's own root seen through an overlay in a mount namespace of its own, 
 that everything apt, dpkg and the installed program write lands in a folder of the
 test's, and the machine's /usr stays as it was (other tests may run beside it).
 
-    root = AptRoot(folder)          # needs root, unshare and overlayfs; else skips
-    root.install(package_path)     # apt-get install ./skyturn_*.deb in the overlay
+    root = AptRoot(case, folder)      # needs root, unshare and overlayfs; else skips
+    root.install(build_package(...))  # apt-get install ./skyturn_*.deb in the overlay
     root.written("/usr/bin/skyturn")  # what apt put there, as the test reads it
-    proc = root.spawn(["skyturn"], env, output, as_nobody=True)  # run in the overlay
-    root.close()
+    root.spawn(["skyturn"], env, output, as_nobody=True)  # run in the overlay
+    # the case's cleanup stops what was spawned and ends the namespace
 
 The test's folder is the same folder inside, so files the test puts there and files
 the programs write there are seen from both sides."""
