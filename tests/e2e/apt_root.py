@@ -14,9 +14,11 @@ the programs write there are seen from both sides."""
 
 import os
 import shutil
+import signal
 import subprocess
 
 import program
+from desktop import wait_for
 
 # Mounts the overlay and the kernel's folders, says so, and keeps the namespace
 # alive until it is killed.
@@ -126,15 +128,41 @@ class AptRoot:
         self._spawned.append(proc)
         return proc
 
+    def _inside(self):
+        """The processes in the overlay's namespace but its holder: what was spawned
+        and what those started (a daemon's helpers and the programs it runs)."""
+        namespace = os.readlink(f"/proc/{self._holder.pid}/ns/mnt")
+        pids = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and int(entry) != self._holder.pid:
+                try:
+                    if os.readlink(f"/proc/{entry}/ns/mnt") == namespace:
+                        pids.append(int(entry))
+                except OSError:
+                    continue  # gone, or a zombie
+        return pids
+
+    def _signal_inside(self, number):
+        for pid in self._inside():
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass  # it ended meanwhile
+
     def close(self):
+        """Stops what was spawned and all it started, so that nothing of it is left on
+        the display for the next case, then the namespace."""
         for proc in reversed(self._spawned):
             if proc.poll() is None:
                 proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        if self._holder.poll() is None:
+            self._signal_inside(signal.SIGTERM)
+            try:
+                wait_for(lambda: not self._inside(), 5, "the overlay's programs to end")
+            except TimeoutError:
+                self._signal_inside(signal.SIGKILL)
+        for proc in self._spawned:
+            proc.wait()
         self._spawned = []
         if self._holder.poll() is None:
             self._holder.kill()
