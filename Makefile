@@ -19,17 +19,26 @@ test: WERROR = ON
 # Written once the main tree is configured; it holds the SKYTURN_WERROR value.
 CONFIGURED = $(BUILD)/.configured
 
+# The groups of packages each command needs (scripts/install-deps.sh): building and
+# running, unless the command needs more.
+DEPS = build run
+test: DEPS = all
+test-asan: DEPS = all
+deb: DEPS = build run package
+fuzz: DEPS = build fuzz
+format: DEPS = format
+
 .PHONY: deps configure build run install deb test test-asan fuzz bench format check-format clean
 
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh $(DEPS)
 
 # The package check and CMake run only for a new tree, or for a test's build in a
 # tree configured without warnings as errors: once configured, the build re-runs
 # CMake itself when a CMakeLists.txt changes.
 configure:
 	@if [ ! -f $(CONFIGURED) ] || { [ $(WERROR) = ON ] && ! grep -qx ON $(CONFIGURED); }; then \
-	  ./scripts/install-deps.sh && \
+	  ./scripts/install-deps.sh $(DEPS) && \
 	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_WERROR=$(WERROR) && \
 	  echo $(WERROR) >$(CONFIGURED); \
 	fi
@@ -40,18 +49,19 @@ build: configure
 # With no display of its own (a plain console, CI) the program shows on a
 # private X server.
 run: build
-	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; \
-	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
+	@cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./skyturn; else \
+	  echo "No display: the sky shows on a private X server (Xvfb, 1280x1024, nothing visible); Ctrl+C ends it."; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ./skyturn; fi
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-deb: build
+deb: deps build
 	cd $(BUILD) && cpack -G DEB
 
 # The source's layout (.clang-format), a short run of each fuzzer, then every
 # test (ctest's summary comes last).
-test: build check-format
+test: deps build check-format
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -76,7 +86,7 @@ SOURCES = $(shell git ls-files '*.c' '*.cpp' '*.h')
 format: deps
 	clang-format -i $(SOURCES)
 
-check-format: deps
+check-format:
 	@clang-format --dry-run -Werror $(SOURCES)
 
 clean:

@@ -8,14 +8,14 @@ namespace {
 
 struct TOption {
   std::string_view Name;
-  std::string_view Alias;  // the spelling with one dash that screen saver hosts use
+  std::string_view Alias;  // another spelling: -h, or the one dash that screen saver hosts use
   std::string_view Value;  // the value's name in the usage; empty for none
   std::string_view Help;
   void (*Apply)(TCommandLine&, std::string_view value);
 };
 
 constexpr TOption kOptions[] = {
-    {"--help", "", "", "print this help and exit",
+    {"--help", "-h", "", "print this help and exit (also -h)",
      [](TCommandLine& line, std::string_view) { line.Action = TCommandLine::TAction::ShowHelp; }},
     {"--version", "", "", "print the version and exit",
      [](TCommandLine& line, std::string_view) {

@@ -1,39 +1,84 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Skyturn need,
-# and generates the locales the tests run under, when they are missing. Runs
-# apt-get and localedef as root, through sudo otherwise.
+# Installs the Debian packages that a command needs, when they are missing, and
+# generates the locales the tests run under. Runs apt-get and localedef as root,
+# through sudo otherwise.
+#
+#   install-deps.sh [--list] GROUP...
+#
+# GROUP is build, run, test, package, fuzz or format, or all of them: all. The
+# Makefile names the groups each of its commands needs (make run: build run; make
+# test: all). --list prints the groups' packages and locales, one a line, and
+# installs nothing.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev libgtest-dev libbenchmark-dev
-  # run: Mesa's OpenGL and fonts that cover Cyrillic
-  libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2
-  # tests: an X server, a window manager and compositor, and tools that drive
-  # and read windows from outside
-  xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
-  # tests: the screen saver daemon that hands the program its window
-  xscreensaver
-  # tests: the locales the tests run under (generated below)
-  locales
-  # install and package: the desktop entry's and the metainfo's validators, the
-  # package's library dependencies (dpkg-shlibdeps, which reads files with file)
-  # and its checker
-  desktop-file-utils appstream dpkg-dev file lintian
-  # fuzzing
-  clang libclang-rt-dev
-  # the source's layout, checked by make test
-  clang-format
+# Compilers, CMake and the headers and libraries the program and its tests link.
+# libxkbcommon-dev: Qt's CMake package looks for XKB for its private Gui module,
+# and says "Could NOT find XKB" when it is missing.
+build=(
+  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev
 )
+# Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
+# shows the sky on where there is no display.
+run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth)
+# An X server, a window manager and compositor, tools that drive and read windows
+# from outside, the screen saver daemon that hands the program its window (and
+# strace, which shows what its settings dialogue reads), the desktop entry's, the
+# metainfo's and the package's checkers, an SVG renderer for the scalable icon, and
+# the locales the tests run under (generated below).
+test=(
+  xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
+  xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin locales
+)
+# make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
+# with file).
+package=(dpkg-dev file)
+fuzz=(clang libclang-rt-dev)
+# The sources' layout, which make test checks.
+format=(clang-format)
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
 # upper-cases i to a letter outside ASCII.
-locales=(ru_RU de_DE tr_TR)
+test_locales=(ru_RU de_DE tr_TR)
+
+usage() {
+  echo "usage: $0 [--list] build|run|test|package|fuzz|format|all..." >&2
+  exit 2
+}
+
+list=false
+if [ "${1-}" = --list ]; then
+  list=true
+  shift
+fi
+[ $# -gt 0 ] || usage
+
+packages=()
+locales=()
+for group in "$@"; do
+  case $group in
+    build) packages+=("${build[@]}") ;;
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") locales+=("${test_locales[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    format) packages+=("${format[@]}") ;;
+    all) packages+=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}" "${fuzz[@]}"
+                    "${format[@]}") locales+=("${test_locales[@]}") ;;
+    *) usage ;;
+  esac
+done
+
+if $list; then
+  printf '%s\n' "${packages[@]}" "${locales[@]/%/.UTF-8}" | awk '!seen[$0]++'
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -43,6 +88,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+[ ${#locales[@]} -gt 0 ] || exit 0
 available=$(locale -a)
 for l in "${locales[@]}"; do
   grep -qx "$l.utf8" <<<"$available" && continue

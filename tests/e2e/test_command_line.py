@@ -16,6 +16,8 @@ USAGE_START = "Usage: skyturn [OPTION]\n"
 # (arguments, exit status, what standard output begins with, and standard error)
 CASES = [
     (["--help"], 0, USAGE_START, ""),
+    (["-h"], 0, USAGE_START, ""),
+    (["-h", "--no-such"], 0, USAGE_START, ""),
     (["--version"], 0, "skyturn 2.06\n", ""),
     # The first that answers wins; the arguments after it are not read.
     (["--version", "--help"], 0, "skyturn 2.06\n", ""),
@@ -23,6 +25,8 @@ CASES = [
     (["--no-such"], 2, "", "skyturn: unknown argument '--no-such'\n" + USAGE_START),
     (["--no-such", "--help"], 2, "", "skyturn: unknown argument '--no-such'\n"),
     (["-help"], 2, "", "skyturn: unknown argument '-help'\n"),
+    (["-H"], 2, "", "skyturn: unknown argument '-H'\n"),
+    (["--h"], 2, "", "skyturn: unknown argument '--h'\n"),
     (["--HELP"], 2, "", "skyturn: unknown argument '--HELP'\n"),
     ([""], 2, "", "skyturn: unknown argument ''\n"),
     (["Sky.bmp"], 2, "", "skyturn: unknown argument 'Sky.bmp'\n"),
@@ -67,6 +71,7 @@ class CommandLine(unittest.TestCase):
 
     def test_usage_lists_every_option_and_a_refusal_shows_the_same_usage(self):
         _, usage, _, _ = self.run_program(["--help"])
+        self.assertEqual(self.run_program(["-h"])[1], usage)
         for option in ["--help", "--version"]:
             self.assertIn("\n  " + option + " ", usage)
         _, _, refused, _ = self.run_program(["-x"])

@@ -7,7 +7,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
 from fixtures import SETTINGS_FILE, SKY_FILE, settings_bytes
-from program import MARKER_SKY, TICK
+from program import MARKER_SKY, OPAQUE, TICK, opacity
 from sky import check_turning, watch_sky, window_client
 
 
@@ -26,6 +26,24 @@ class Frames(program.DesktopTestCase):
         self.assertTrue(brightness == sorted(brightness) and brightness[-1] > brightness[0],
                         f"the sky does not fade in: red square's brightness over time {brightness}")
 
+    def test_the_fade_in_lasts_255_frames(self):
+        # At 40 frames a second: about 6 seconds, one step of 255 a frame.
+        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(FrPerSec=40)})
+        window = prog.main_window()
+        samples = []
+
+        def faded_in():
+            steps = round(opacity(self.desk, window) * 255 / OPAQUE)
+            samples.append((prog.log_texts().count(TICK), steps))
+            return steps == 255
+
+        wait_for(faded_in, 15, "the sky to fade in fully", interval=0.05)
+        prog.close_with_key("q")
+        # One step a painted frame: a tick paints one, and the first paints (the window
+        # shown, then exposed) come before any tick; the log may lag a few lines.
+        lagging = [(ticks, steps) for ticks, steps in samples if not 0 <= steps - ticks <= 8]
+        self.assertEqual(lagging, [], "(ticks, opacity steps) out of step")
+        self.assertGreater(len(samples), 20, samples)
 
 if __name__ == "__main__":
     program.main()

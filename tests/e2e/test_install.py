@@ -2,8 +2,10 @@
 in place, and the installed program run from a read-only place as an unprivileged user,
 its files in that user's folders; a copy in a writable folder touches nothing else."""
 
+import math
 import os
 import re
+import shutil
 import stat
 import subprocess
 import sys
@@ -11,6 +13,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
+from apt_root import build_dir, build_package
 from desktop import wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
@@ -18,16 +21,20 @@ from sky import SkyPosition, correlation, luminance_blocks, quad_half_size, view
 from sky import wait_tick_period, window_client
 
 APP_ID = "org.skyturn.skyturn"
+# The icons the menus, task bars and launchers ask for.
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+ICONS = [f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png" for size in ICON_SIZES]
+SCALABLE_ICON = f"share/icons/hicolor/scalable/apps/{APP_ID}.svg"
 # Under the prefix, what `cmake --install` puts there.
-INSTALLED = sorted([
+INSTALLED = sorted(ICONS + [SCALABLE_ICON] + [
     "bin/skyturn",
     "share/applications/" + APP_ID + ".desktop",
     "share/doc/skyturn/changelog",
     "share/doc/skyturn/copyright",
-    "share/icons/hicolor/256x256/apps/" + APP_ID + ".png",
     "share/man/man1/skyturn.1",
     "share/metainfo/" + APP_ID + ".metainfo.xml",
     "share/skyturn/Sky.bmp",
+    "share/xscreensaver/config/skyturn.xml",
 ])
 # The package holds the same under /usr, with the manual page and changelog compressed.
 PACKAGED = sorted("usr/" + name + (".gz" if name.endswith(("skyturn.1", "changelog")) else "")
@@ -37,14 +44,6 @@ USER_FOLDERS = [".config", ".config/skyturn", ".local", ".local/state", ".local/
 USER_FILES = [".config/skyturn/" + SETTINGS_FILE, ".local/state/skyturn/" + LOG_FILE]
 XDG_VARIABLES = ("XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_STATE_HOME")
 FRAMES_PER_SECOND_FIELD = 48  # the field's top in the panel
-
-
-def build_dir():
-    path = os.environ.get("SKYTURN_BUILD") or os.path.join(
-        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "build")
-    if not os.path.isfile(os.path.join(path, "CPackConfig.cmake")):
-        raise RuntimeError(f"no build in {path}: build the program, or set SKYTURN_BUILD")
-    return path
 
 
 def tool_env(**variables):
@@ -87,11 +86,13 @@ def make_read_only(top):
     os.chmod(top, mode(top) & ~0o222)
 
 
-def png_size_and_corners(data):
-    """Width, height, colour type, and the alpha of the first pixel and of the middle one."""
-    program.expect(data[:8] == b"\x89PNG\r\n\x1a\n", "the icon is not a PNG")
+def read_png(data):
+    """Width, height, colour type and rows of 8-bit RGBA pixels (red, green, blue,
+    alpha) of a PNG file."""
+    program.expect(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
     width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
     colour_type = data[25]
+    program.expect(data[24] == 8 and colour_type == 6, f"not 8-bit RGBA: {data[24:26]}")
     chunks, at = b"", 8
     while at < len(data):
         size = int.from_bytes(data[at:at + 4], "big")
@@ -99,12 +100,26 @@ def png_size_and_corners(data):
             chunks += data[at + 8:at + 8 + size]
         at += 12 + size
     raw = zlib.decompress(chunks)
-    stride = 1 + width * 4
+    stride, rows, above = width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = row[i - 4] if i >= 4 else 0
+            b, c = above[i], above[i - 4] if i >= 4 else 0
+            p = a + b - c
+            predictor = [0, a, b, (a + b) // 2,
+                         a if abs(p - a) <= min(abs(p - b), abs(p - c)) else
+                         b if abs(p - b) <= abs(p - c) else c][kind]
+            row[i] = (row[i] + predictor) & 0xFF
+        rows.append(bytes(row))
+        above = row
+    return width, height, colour_type, rows
 
-    def alpha(x, y):
-        return raw[y * stride + 1 + x * 4 + 3]
 
-    return width, height, colour_type, alpha(0, 0), alpha(width // 2, height // 2)
+def pixel_luminance(rows, x, y):
+    r, g, b, a = rows[y][x * 4:x * 4 + 4]
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) * a / 255
 
 
 class Run(program.Program):
@@ -143,13 +158,8 @@ class Installed(program.DesktopTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.build = build_dir()
-        cls.packages = os.path.join(cls.workdir, "packages")
         try:
-            run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
-                 "-B", cls.packages])
-            built = [n for n in os.listdir(cls.packages) if n.endswith(".deb")]
-            program.expect(len(built) == 1, f"cpack made {built}")
-            cls.package = os.path.join(cls.packages, built[0])
+            cls.package = build_package(os.path.join(cls.workdir, "packages"))
         except BaseException:
             cls._stop_desktop()
             raise
@@ -197,10 +207,7 @@ class Installed(program.DesktopTestCase):
         with open(os.path.join(prefix, "share/skyturn/Sky.bmp"), "rb") as f:
             width, height, _ = read_bmp24(f.read())
         self.assertEqual((width, height), (1024, 1024))
-        with open(os.path.join(prefix, "share/icons/hicolor/256x256/apps", APP_ID + ".png"),
-                  "rb") as f:
-            # RGBA, a disc: clear in the corner, opaque in the middle.
-            self.assertEqual(png_size_and_corners(f.read()), (256, 256, 6, 0, 255))
+        self.check_icons(prefix)
 
         entry = os.path.join(prefix, "share/applications", APP_ID + ".desktop")
         self.assertEqual(run(["desktop-file-validate", entry]), "")
@@ -221,12 +228,30 @@ class Installed(program.DesktopTestCase):
                    env=tool_env(MANWIDTH="80", LC_ALL="C.UTF-8"))
         page = re.sub(".\b", "", page)  # no overstriking for bold and underline
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
-                        "EXIT STATUS"]:
+                        "SIGNALS", "EXIT STATUS", "SEE ALSO"]:
             self.assertIn("\n" + heading + "\n", page)
-        for word in ["--help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+        for word in ["-h, --help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
                      "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
             self.assertIn(word, page)
         self.assertNotIn("warning", page)
+        sections = dict(re.findall(r"\n([A-Z][A-Z ]+)\n(.*?)(?=\n[A-Z][A-Z ]+\n|$)", page, re.S))
+        self.check_words(sections["SIGNALS"], ["SIGTERM", "SIGINT", "SIGHUP", "settings are saved",
+                                               "never written"])
+        statuses = re.split(r"\n {7}([0-9])  +", "\n" + sections["EXIT STATUS"])[1:]
+        self.assertEqual(statuses[0::2], ["0", "1", "2"])
+        causes = dict(zip(statuses[0::2], statuses[1::2]))
+        self.check_words(causes["0"], ["ended normally", "signals", "usage or version"])
+        self.check_words(causes["1"], ["no display", "display went away", "does not exist"])
+        self.check_words(causes["2"], ["argument", "without its value"])
+        self.check_words(sections["FILES"], ["already holds Sky.bmp", "root included",
+                                             "$XDG_CONFIG_HOME/skyturn/kvw206.kvw"])
+        self.check_words(sections["SEE ALSO"], ["xscreensaver(1)", "xss-lock(1)"])
+
+    def check_words(self, text, words):
+        """Each of the words in text, however the page broke and spaced its lines."""
+        flat = " ".join(text.replace("\u2010\n", "").split())
+        for word in words:
+            self.assertIn(word, flat)
 
     def test_the_package_holds_the_installed_files_under_usr_and_lintian_finds_no_error(self):
         listing = run(["dpkg-deb", "--contents", self.package])
@@ -314,6 +339,50 @@ class Installed(program.DesktopTestCase):
         self.assertEqual(sorted(os.listdir(copy.dir)), sorted([LOG_FILE, SETTINGS_FILE, SKY_FILE,
                                                                "skyturn"]))
         self.assertEqual(copy.settings()["FrPerSec"], 10)
+
+    def check_icons(self, prefix):
+        """Each size a disc (clear in the corner, opaque in the middle) of dark sky with
+        stars that stay bright at every size, a few crisp pixels when it is small; the
+        scalable one, drawn at 256, the same picture as the 256-pixel icon."""
+        icons = {}
+        for size, name in zip(ICON_SIZES, ICONS):
+            with self.subTest(size=size), open(os.path.join(prefix, name), "rb") as f:
+                width, height, _, rows = icons[size] = read_png(f.read())
+                self.assertEqual((width, height), (size, size))
+                self.assertEqual((rows[0][3], rows[size // 2][size // 2 * 4 + 3]), (0, 255))
+                inside = size / 2 - max(1, 0.035 * size) - 1
+                disc = sorted(pixel_luminance(rows, x, y) for y in range(size)
+                              for x in range(size)
+                              if math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) < inside)
+                stars = [v for v in disc if v >= 150]
+                self.assertLess(disc[len(disc) // 2], 80, "the sky is not dark")
+                self.assertGreater(disc[-1], 230, "its brightest star is dim")
+                if size <= 64:
+                    self.assertGreaterEqual(len(stars), max(3, size // 8),
+                                            f"bright star pixels: {len(stars)}")
+        if not shutil.which("rsvg-convert"):
+            self.skipTest("no rsvg-convert (scripts/install-deps.sh installs it)")
+        drawn = os.path.join(self.folder, "scalable.png")
+        run(["rsvg-convert", "-w", "256", "-h", "256", "-o", drawn,
+             os.path.join(prefix, SCALABLE_ICON)])
+        with open(drawn, "rb") as f:
+            _, _, _, scalable = read_png(f.read())
+        _, _, _, rows = icons[256]
+        self.assertEqual((scalable[0][3], scalable[128][128 * 4 + 3]), (0, 255))
+
+        def inner_blocks(sample):
+            # 16-pixel blocks clear of the rim: the Milky Way and the stars.
+            blocks = luminance_blocks(sample, 256, 256, block=16, step=1)
+            return [v for i, v in enumerate(blocks)
+                    if math.hypot((i % 16 + 0.5) * 16 - 128, (i // 16 + 0.5) * 16 - 128) < 100]
+
+        picture = inner_blocks(lambda x, y: pixel_luminance(rows, x, y))
+        fit = correlation(inner_blocks(lambda x, y: pixel_luminance(scalable, x, y)), picture)
+        mirrored = correlation(
+            inner_blocks(lambda x, y: pixel_luminance(scalable, 255 - x, y)), picture)
+        self.assertTrue(fit > 0.7 and fit > mirrored + 0.2,
+                        f"the scalable icon is another picture (fit {fit:.2f}, mirrored "
+                        f"{mirrored:.2f})")
 
     def check_shows_upright(self, window, picture):
         """The window's own drawing against the picture mapped upright across the centre."""

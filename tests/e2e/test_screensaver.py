@@ -5,17 +5,20 @@ The screen is bare, as a screen saver finds it: no window manager, no compositor
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
+from apt_root import AptRoot, build_package
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, ToolError, wait_for
-from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, read_bmp24, settings_bytes
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, read_bmp24, read_log, settings_bytes
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, Failure, expect
 from sky import (MARKER_REACH, SkyPosition, correlation, luminance_blocks, quad_half_size, turn,
                  view_units)
@@ -29,6 +32,19 @@ MARKER_ANGLES = {"red": 45, "green": 135}
 # The hosts' own background, which the sky never shows.
 HOST_COLOUR = 0xFF00FF
 NO_WINDOW = "0x7ffffff0"
+README = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__)))), "README.md")
+INSTALLED_PROGRAM = "/usr/bin/skyturn"
+INSTALLED_DESCRIPTION = "/usr/share/xscreensaver/config/skyturn.xml"
+
+
+def readme_saver_example():
+    """The ~/.xscreensaver that README gives as complete: the block after its marker."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    marker = "<!-- the saver example: tests/e2e/test_screensaver.py runs it -->\n```\n"
+    expect(marker in text, "README has no saver example")
+    return text.split(marker, 1)[1].split("```", 1)[0]
 
 
 class _XSetWindowAttributes(ctypes.Structure):
@@ -362,10 +378,10 @@ class ScreenSaver(program.DesktopTestCase):
                  "the daemon to answer")
         return home
 
-    def screen_fit(self, shot):
-        """How well the screen matches the real sky mapped as an upright square about
-        the centre, and how well its mirror image does."""
-        width, height, rows = read_bmp24(self.real_sky)
+    def screen_fit(self, shot, picture=None):
+        """How well the screen matches the picture (by default the real sky) mapped as
+        an upright square about the centre, and how well its mirror image does."""
+        width, height, rows = read_bmp24(picture or self.real_sky)
         half = quad_half_size(0, 0)
         client = (0, 0, shot.width, shot.height)
 
@@ -424,6 +440,80 @@ class ScreenSaver(program.DesktopTestCase):
         wait_for(lambda: process_ended(pid), 5, "the program to end with the dialogue")
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
         self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS)
+
+    # Installed with apt, chosen by README's example -----------------------------------
+
+    package = None
+
+    def installed(self):
+        """The built package installed with apt in an overlaid root, and a home for
+        nobody holding README's saver example alone as its ~/.xscreensaver; the root,
+        the home, and the environment to run XScreenSaver's programs in."""
+        if not self.nobody:
+            self.skipTest("cannot run as nobody (needs root and setpriv)")
+        if not shutil.which("xscreensaver"):
+            self.skipTest("no xscreensaver (scripts/install-deps.sh installs it)")
+        root = AptRoot(self, self.folder)
+        if not ScreenSaver.package:
+            ScreenSaver.package = build_package(os.path.join(self.workdir, "package"))
+        root.install(ScreenSaver.package)
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home, 0o700)
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write(readme_saver_example())
+        for entry in (home, os.path.join(home, ".xscreensaver")):
+            os.chown(entry, *self.nobody)
+        env = dict(self.desk.env, HOME=home)
+        env.pop("XDG_RUNTIME_DIR", None)
+        env.pop("LD_PRELOAD", None)
+        root.spawn(["xscreensaver", "-no-splash", "-verbose"], env,
+                   os.path.join(self.folder, "xscreensaver.log"), as_nobody=True)
+        wait_for(lambda: self.desk.run(["xscreensaver-command", "-time"]), 10,
+                 "the daemon to answer")
+        return root, home, env
+
+    def test_readmes_example_alone_makes_the_daemon_run_the_installed_program(self):
+        root, home, _ = self.installed()
+        self.desk.run(["xscreensaver-command", "-activate"])
+        # The daemon fades the screen out first (README's file leaves its fade on).
+        pid = wait_for(lambda: pid_of(root.path(INSTALLED_PROGRAM)), 20,
+                       "the daemon to start the installed program")
+        log = os.path.join(home, ".local/state/skyturn", LOG_FILE)
+        wait_for(lambda: os.path.exists(log) and
+                 [line.text for line in read_log(log)].count(TICK) >= 10, 10, "ten frames")
+        with open(root.written("/usr/share/skyturn/Sky.bmp"), "rb") as f:
+            fit, mirror_fit = self.screen_fit(self.desk.shot(), f.read())
+        self.assertTrue(fit > 0.9 and fit > mirror_fit + 0.2,
+                        f"the screen does not show the installed sky upright (fit {fit:.2f}, "
+                        f"mirrored {mirror_fit:.2f})")
+        self.desk.run(["xscreensaver-command", "-deactivate"])
+        wait_for(lambda: process_ended(pid), 5, "the program to end")
+        self.assertEqual([line.text for line in read_log(log)][-2:], SHUTDOWN_LINES)
+        self.assertFalse(os.path.exists(os.path.join(home, ".config/skyturn", SETTINGS_FILE)),
+                         "the settings file was written")
+
+    def test_the_settings_dialogue_reads_the_installed_description(self):
+        root, home, env = self.installed()
+        with open(root.written(INSTALLED_DESCRIPTION), "rb") as f:
+            description = ElementTree.fromstring(f.read())
+        self.assertEqual((description.tag, description.get("name"), description.get("_label")),
+                         ("screensaver", "skyturn", "Skyturn"))
+        self.assertEqual(description.find("command").get("arg"), "--root")
+        self.assertIn("night sky", " ".join(description.findtext("_description").split()))
+
+        trace = os.path.join(home, "settings.trace")
+        output = os.path.join(self.folder, "settings.log")
+        root.spawn(["strace", "-e", "trace=openat", "-o", trace, "xscreensaver-settings"], env,
+                   output, as_nobody=True)
+        wait_for(lambda: pid_of(root.path(INSTALLED_PROGRAM)), 20,
+                 "the dialogue to start the installed program in its preview")
+        with open(trace) as f:
+            opened = [line for line in f if INSTALLED_DESCRIPTION in line]
+        self.assertTrue(opened and all(re.search(r"\) = [0-9]+$", line.rstrip())
+                                       for line in opened), opened)
+        with open(output, errors="replace") as f:
+            complaints = [line for line in f if "skyturn.xml" in line]
+        self.assertEqual(complaints, [], "the dialogue could not read the description")
 
 
 if __name__ == "__main__":
