@@ -159,8 +159,9 @@ class Endings(program.DesktopTestCase):
         self.check_shut_down(prog)
 
         # Without a picture the start-up writes a line to standard error, here a pipe
-        # whose reader is gone, beside its report.
-        prog = self.program({})
+        # whose reader is gone, beside its report; the settings file makes the folder
+        # the program's own.
+        prog = self.program({SETTINGS_FILE: settings_bytes()})
 
         def stderr_to_a_closed_pipe():
             read_end, write_end = os.pipe()
@@ -171,7 +172,8 @@ class Endings(program.DesktopTestCase):
         open(prog.errors, "wb").close()
         with open(prog.output, "wb") as out:
             prog.proc = subprocess.Popen([prog.path("skyturn")], cwd=prog.dir,
-                                         env=self.desk.program_env, stdin=subprocess.DEVNULL,
+                                         env={**self.desk.program_env, **prog.xdg_folders()},
+                                         stdin=subprocess.DEVNULL,
                                          stdout=out, preexec_fn=stderr_to_a_closed_pipe)
         self.running.append(prog)
         reports, _ = prog.collect_reports(lambda: self.desk.windows(prog.proc.pid, "Form1"))
