@@ -26,6 +26,7 @@
 
 #include "Application.h"
 #include "Files.h"
+#include "Fixtures.h"
 #include "Form1.h"
 #include "FuzzSupport.h"
 #include "Log.h"
@@ -50,32 +51,11 @@ std::vector<std::string> reports;
 Sky smallSky, largeSky;
 TSettings designedBounds{};
 
-void Put(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // One row of black: the width alone decides which texel buffer and ceiling the
 // program takes, and a short picture keeps each run fast.
 Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  std::string bmp = "BM";
-  Put(bmp, 54 + rowBytes, 4);
-  Put(bmp, 0, 4);
-  Put(bmp, 54, 4);
-  Put(bmp, 40, 4);
-  Put(bmp, width, 4);
-  Put(bmp, 1, 4);
-  Put(bmp, 1, 2);
-  Put(bmp, 24, 2);
-  Put(bmp, 0, 4);
-  Put(bmp, rowBytes, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 0, 4);  // colours used
-  Put(bmp, 0, 4);  // colours important
-  bmp.append(rowBytes, '\0');
   std::filesystem::create_directory(FuzzDir() + "/" + name);
-  WriteInput(name + "/Sky.bmp", reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size());
+  WriteFile(FuzzDir() + "/" + name + "/Sky.bmp", Bmp24(width, 1, [](int, int) { return 0; }));
   return {name, FuzzDir() + "/" + name + "/", maxFps};
 }
 

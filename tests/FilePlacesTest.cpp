@@ -116,7 +116,9 @@ void Make(const std::string& root, std::string entry) {
   } else {
     fs::create_directory(path);
   }
-  if (users) ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  if (users) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  }
 }
 
 // The three folders chosen in the child, one a line.
@@ -158,7 +160,9 @@ class FilePlaces : public testing::Test {
     fs::create_directory(root / "prog");
     fs::create_directory(root / "home");
     ASSERT_EQ(chown((root / "home").c_str(), kNobody, kNogroup), 0);
-    if (c.progWritable) ASSERT_EQ(chown((root / "prog").c_str(), kNobody, kNogroup), 0);
+    if (c.progWritable) {
+      ASSERT_EQ(chown((root / "prog").c_str(), kNobody, kNogroup), 0);
+    }
     for (const std::string& entry : c.files) Make(root.path(), entry);
   }
 

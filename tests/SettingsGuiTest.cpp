@@ -26,10 +26,6 @@ namespace {
 constexpr int kDesignedLeft = 386, kDesignedTop = 269, kDesignedWidth = 600, kDesignedHeight = 400;
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-std::string BytesOf(const TSettings& s) {
-  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
-}
-
 // A record whose reserved bytes are all set, so that a run that loses them shows.
 TSettings Distinctive() {
   TSettings s{};
@@ -135,14 +131,14 @@ TEST_F(Settings, MissingFileStartsWithTheDefaultsAndIsWrittenAtShutdown) {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
     EXPECT_TRUE(harness.reports.empty());
-    EXPECT_EQ(BytesOf(form.Cfg), BytesOf(defaults));
+    EXPECT_EQ(SettingsBytes(form.Cfg), SettingsBytes(defaults));
     EXPECT_EQ(form.Timer1->Interval(), 200u);
     EXPECT_TRUE(form.Timer1->Enabled());
     EXPECT_DOUBLE_EQ(form.DfiDeg, 0.05);
     ExpectOnScreenAt(form, {0, 0, kScreenWidth, kScreenHeight});
   }
   // Full screen at shutdown: the bounds are not captured and stay the designed ones.
-  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(defaults));
+  EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(defaults));
 }
 
 TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
@@ -175,20 +171,20 @@ TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(SettingsName(), BytesOf(c.saved) + c.extra);
+    WriteFile(SettingsName(), SettingsBytes(c.saved) + c.extra);
     TSettings expected = c.saved;
     expected.Border = 0;  // a frame is never restored
     {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
       EXPECT_TRUE(harness.reports.empty());
-      EXPECT_EQ(BytesOf(form.Cfg), BytesOf(expected));
+      EXPECT_EQ(SettingsBytes(form.Cfg), SettingsBytes(expected));
       EXPECT_EQ(form.BorderStyle(), bsNone);
       EXPECT_EQ(form.WindowState(), c.saved.FullScr ? wsMaximized : wsNormal);
       EXPECT_TRUE(form.Timer1->Enabled());
       ExpectOnScreenAt(form, c.window);
     }
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(expected));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(expected));
   }
 }
 
@@ -196,7 +192,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
   TSettings saved = Distinctive();
   saved.FullScr = 1;
   saved.Border = 1;
-  const std::string full = BytesOf(saved);
+  const std::string full = SettingsBytes(saved);
   for (const std::size_t size : {0u, 1u, 5u, 47u}) {
     SCOPED_TRACE(size);
     WriteFile(SettingsName(), full.substr(0, size));
@@ -206,7 +202,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
       EXPECT_EQ(harness.reports, std::vector<std::string>{"Read beyond end of file."});
-      EXPECT_EQ(BytesOf(form.Cfg), held);
+      EXPECT_EQ(SettingsBytes(form.Cfg), held);
       EXPECT_EQ(form.Cfg.Border, size > 9 ? 1 : 0);
       EXPECT_FALSE(form.Timer1->Enabled()) << "the start-up went on after the failure";
       // The settings were never applied: the designed window, whatever they say.
@@ -217,7 +213,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
     std::memcpy(&after, held.data(), sizeof after);
     after.WinLeft = kDesignedLeft, after.WinTop = kDesignedTop;
     after.WinWidth = kDesignedWidth, after.WinHeight = kDesignedHeight;
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(after));
     EXPECT_EQ(LogMessages(LogName()),
               (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
                                         "form destroy. все"}));
@@ -324,7 +320,7 @@ TEST_F(Settings, SavedBoundsAreKeptWithinTheScreen) {
     TSettings saved = Distinctive();
     saved.WinLeft = c.saved.left, saved.WinTop = c.saved.top;
     saved.WinWidth = c.saved.width, saved.WinHeight = c.saved.height;
-    WriteFile(SettingsName(), BytesOf(saved));
+    WriteFile(SettingsName(), SettingsBytes(saved));
     {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
@@ -337,7 +333,7 @@ TEST_F(Settings, SavedBoundsAreKeptWithinTheScreen) {
     TSettings after = saved;
     after.WinLeft = c.window.left, after.WinTop = c.window.top;
     after.WinWidth = c.window.width, after.WinHeight = c.window.height;
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(after));
   }
 }
 
@@ -356,7 +352,7 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
     TSettings saved = Distinctive();
     saved.X0 = c.saved;
     saved.Y0 = -c.saved;
-    WriteFile(SettingsName(), BytesOf(saved));
+    WriteFile(SettingsName(), SettingsBytes(saved));
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
     EXPECT_EQ(form.Cfg.X0, c.read);
@@ -373,7 +369,7 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
 TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
   std::filesystem::remove(dir / "Sky.bmp");
   const TSettings saved = Distinctive();
-  WriteFile(SettingsName(), BytesOf(saved));
+  WriteFile(SettingsName(), SettingsBytes(saved));
   {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
@@ -381,7 +377,7 @@ TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
               std::vector<std::string>{"Cannot open file " + (dir / "Sky.bmp") + "."});
     ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
   }
-  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(saved));
+  EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(saved));
 }
 
 TEST_F(Settings, FailedSaveKeepsTheOldFile) {
@@ -392,7 +388,7 @@ TEST_F(Settings, FailedSaveKeepsTheOldFile) {
   if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
   std::filesystem::create_symlink(elsewhere / "Sky.bmp", dir / "Sky.bmp");
   std::filesystem::create_symlink(elsewhere / "!log", LogName());
-  const std::string old = BytesOf(Distinctive());
+  const std::string old = SettingsBytes(Distinctive());
   WriteFile(SettingsName(), old);
   {
     FormHarness harness(dir.path());

@@ -31,7 +31,7 @@ void WriteSettings(const TempDir& dir, std::uint8_t frPerSec) {
   s.WinTop = 0;
   s.WinWidth = 200;
   s.WinHeight = 150;
-  WriteFile(dir / kSettingsFileName, std::string(reinterpret_cast<const char*>(&s), sizeof s));
+  WriteSettings(dir / kSettingsFileName, s);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

@@ -7,12 +7,12 @@ import re
 import stat
 import subprocess
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log
+from fixtures import (LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log,
+                      read_png)
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
 from sky import SkyPosition, correlation, luminance_blocks, quad_half_size, view_units
 from sky import wait_tick_period, window_client
@@ -90,15 +90,7 @@ def make_read_only(top):
 def png_size_and_corners(data):
     """Width, height, colour type, and the alpha of the first pixel and of the middle one."""
     program.expect(data[:8] == b"\x89PNG\r\n\x1a\n", "the icon is not a PNG")
-    width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
-    colour_type = data[25]
-    chunks, at = b"", 8
-    while at < len(data):
-        size = int.from_bytes(data[at:at + 4], "big")
-        if data[at + 4:at + 8] == b"IDAT":
-            chunks += data[at + 8:at + 8 + size]
-        at += 12 + size
-    raw = zlib.decompress(chunks)
+    width, height, colour_type, raw = read_png(data)
     stride = 1 + width * 4
 
     def alpha(x, y):
