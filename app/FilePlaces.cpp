@@ -24,7 +24,7 @@ AnsiString SkyDirWhenInstalled(const AnsiString& exeDir) {
 }
 
 AnsiString UserFolder(const std::string& base) {
-  const AnsiString dir = base + kOwnFolder;
+  AnsiString dir = base + kOwnFolder;
   ForceDirectories(dir.substr(0, dir.size() - 1));
   return dir;
 }

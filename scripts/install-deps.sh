@@ -22,8 +22,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # fuzzing
   clang libclang-rt-dev
-  # the source's layout, checked by make test
-  clang-format
+  # the source's layout and its static analysis, both checked by make test
+  clang-format clang-tidy
 )
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also

@@ -269,7 +269,7 @@ TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
       {"header cut short", good.substr(0, 30)},
       {"pixels cut short", good.substr(0, good.size() / 2)},
       {"100000 x 100000, 24 bits", Bmp(100000, 100000, 24, kBiRgb, {}, std::string(64, '\0'))},
-      {"100000 x 100000, RLE8", Bmp(100000, 100000, 8, kBiRle8, kPalette, "\0\1")},
+      {"100000 x 100000, RLE8", Bmp(100000, 100000, 8, kBiRle8, kPalette, std::string("\0\1", 2))},
       {"100000 x -100000", Bmp(100000, -100000, 24, kBiRgb, {}, std::string(64, '\0'))},
       {"zero width", Bmp(0, 7, 24, kBiRgb, {}, std::string(64, '\0'))},
       {"zero height", Bmp(13, 0, 24, kBiRgb, {}, std::string(64, '\0'))},
@@ -296,10 +296,18 @@ std::vector<std::string> SuiteFiles(const std::string& folder) {
   return names;
 }
 
-#define SKIP_WITHOUT_SUITE()                                                      \
-  if (!std::filesystem::is_directory(Suite("g"))) {                               \
-    GTEST_SKIP() << "no BMP suite at " << Suite("") << ": the suite's files are " \
-                 << "not part of the project";                                    \
+// Why the suite's files cannot be read, or "" when they can; they are never part
+// of the project.
+std::string NoSuite() {
+  if (std::string(BMPSUITE_DIR).empty()) return "no BMP suite was given";
+  if (!std::filesystem::is_directory(Suite("g"))) return "no BMP suite at " + Suite("");
+  return "";
+}
+
+#define SKIP_WITHOUT_SUITE()                                                              \
+  if (const std::string why = NoSuite(); !why.empty()) {                                  \
+    GTEST_SKIP() << why << ": configure with -DSKYTURN_BMPSUITE_DIR=<the folder holding " \
+                 << "the suite's g, q and b folders> (make test BMPSUITE=<it>)";          \
   }
 
 }  // namespace

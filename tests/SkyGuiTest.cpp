@@ -74,10 +74,10 @@ TEST(SkyTexels, APixelLandsAtItsColumnAndRowInRedGreenBlue) {
   const auto bytesAt = [&](std::size_t at) {
     return std::vector<int>(form.Tex512 + at, form.Tex512 + at + 3);
   };
-  EXPECT_EQ(bytesAt((3 * 512 + 7) * 3), (std::vector<int>{10, 20, 30}));
-  EXPECT_EQ(bytesAt((7 * 512 + 3) * 3), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(bytesAt((511 * 512 + 0) * 3), (std::vector<int>{40, 50, 60}));
-  EXPECT_EQ(bytesAt((0 * 512 + 511) * 3), (std::vector<int>{70, 80, 90}));
+  EXPECT_EQ(bytesAt(std::size_t{3 * 512 + 7} * 3), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(bytesAt(std::size_t{7 * 512 + 3} * 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(bytesAt(std::size_t{511 * 512 + 0} * 3), (std::vector<int>{40, 50, 60}));
+  EXPECT_EQ(bytesAt(std::size_t{0 * 512 + 511} * 3), (std::vector<int>{70, 80, 90}));
   EXPECT_EQ(bytesAt(0), (std::vector<int>{1, 2, 3}));
 }
 

@@ -55,7 +55,9 @@ std::string BmpFile(const BmpLayout& l, const std::string& pixels) {
 
 std::string BmpRows(const BmpLayout& l, const std::function<std::uint32_t(int, int)>& value) {
   const int h = std::abs(l.height);
-  const auto rowBytes = static_cast<std::size_t>((l.width * l.bits + 31) / 32 * 4);
+  const std::size_t width = static_cast<std::size_t>(l.width),
+                    bits = static_cast<std::size_t>(l.bits);
+  const std::size_t rowBytes = (width * bits + 31) / 32 * 4;
   const std::uint32_t small = (1U << (l.bits < 8 ? l.bits : 8)) - 1;
   std::string out;
   for (int row = 0; row < h; ++row) {
@@ -70,8 +72,8 @@ std::string BmpRows(const BmpLayout& l, const std::function<std::uint32_t(int, i
         line[at] = static_cast<char>(static_cast<std::uint8_t>(line[at]) |
                                      (v & small) << (8 - l.bits - bit % 8));
       } else {
-        for (int i = 0; i < l.bits / 8; ++i) {
-          line[static_cast<std::size_t>(x * l.bits / 8 + i)] = static_cast<char>(v >> 8 * i);
+        for (std::size_t i = 0; i < bits / 8; ++i) {
+          line[static_cast<std::size_t>(x) * (bits / 8) + i] = static_cast<char>(v >> 8 * i);
         }
       }
     }
