@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FormImpl.h"
+#include "MesaDriver.h"
 #include "Surface.h"
 #include "Termination.h"
 
@@ -49,6 +50,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
 
 HGLRC wglCreateContext(HDC dc) {
   if (!dc) return nullptr;
+  AwaitMesaDriver();
   auto rc = std::make_unique<TRenderingContext>();
   rc->context.setFormat(dc->requestedFormat());
   if (!rc->context.create()) {
