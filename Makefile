@@ -58,7 +58,7 @@ deb: build
 # The source's layout (.clang-format), a short run of each fuzzer, clang-tidy,
 # then every test (ctest's summary comes last).
 test: build check-format
-	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) WERROR=$(WERROR)
 	$(MAKE) tidy
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -78,7 +78,7 @@ test-asan: deps
 # its seeds and the corpus kept in $(FUZZ_BUILD)/fuzz/corpus.
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OPTIONS) -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF
+	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF -DSKYTURN_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

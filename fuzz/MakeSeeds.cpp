@@ -21,6 +21,7 @@ namespace {
 // A palette of `size` colours, none alike.
 std::vector<FixtureColour> Palette(int size) {
   std::vector<FixtureColour> palette;
+  palette.reserve(static_cast<std::size_t>(size));
   for (int i = 0; i < size; ++i) {
     palette.push_back(
         static_cast<FixtureColour>((i * 37 & 0xFF) | (i * 91 & 0xFF) << 8 | (i * 53 & 0xFF) << 16));
