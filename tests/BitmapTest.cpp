@@ -212,8 +212,8 @@ TEST(BitmapNames, LoadsFromAFolderOfAnyName) {
   }
 }
 
-// A FIFO used to hold the load up for ever, and a device such as /dev/zero to feed
-// it until memory ran out: only a regular file is read, links to one included.
+// Only a regular file is read, links to one included: a FIFO is refused without
+// waiting for a writer, and a device such as /dev/zero without reading from it.
 TEST(BitmapErrors, OnlyARegularFileIsOpened) {
   using namespace std::chrono_literals;
   TempDir dir;

@@ -248,8 +248,8 @@ TEST_F(RecordFile, SaveKilledPartWayKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(name), BytesOf(old));
 }
 
-// A link named as the file used to be replaced by a plain file, and what it named
-// never updated.
+// A save through a link named as the file writes the file the link names, and the
+// link stays a link.
 TEST_F(RecordFile, ASaveThroughSymbolicLinksReplacesWhatTheyNameAndKeepsThem) {
   namespace fs = std::filesystem;
   const struct {

@@ -365,7 +365,7 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
 }
 
 // A start-up that stops after the whole record was read (here at the picture)
-// used to save the designed bounds over the file's.
+// saves the file's bounds back, not the designed ones the window still has.
 TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
   std::filesystem::remove(dir / "Sky.bmp");
   const TSettings saved = Distinctive();
