@@ -307,7 +307,7 @@ std::string NoSuite() {
 #define SKIP_WITHOUT_SUITE()                                                              \
   if (const std::string why = NoSuite(); !why.empty()) {                                  \
     GTEST_SKIP() << why << ": configure with -DSKYTURN_BMPSUITE_DIR=<the folder holding " \
-                 << "the suite's g, q and b folders> (make test BMPSUITE=<it>)";          \
+                 << "the suite's g, q and b folders>";                                    \
   }
 
 }  // namespace

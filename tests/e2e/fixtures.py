@@ -13,28 +13,32 @@ SKY_FILE = "Sky.bmp"
 # program carries through unchanged.
 _SETTINGS = struct.Struct("<B3siBB2siiii4sdd")
 assert _SETTINGS.size == 48
-SETTINGS_FIELDS = ("FrPerSec", "Reserved1", "Dfi", "FullScr", "Border", "Reserved2", "WinLeft",
-                   "WinTop", "WinWidth", "WinHeight", "Reserved3", "X0", "Y0")
+_ALL_FIELDS = ("FrPerSec", "Reserved1", "Dfi", "FullScr", "Border", "Reserved2", "WinLeft",
+               "WinTop", "WinWidth", "WinHeight", "Reserved3", "X0", "Y0")
+_NO_RESERVED = dict(Reserved1=bytes(3), Reserved2=bytes(2), Reserved3=bytes(4))
+SETTINGS_FIELDS = tuple(f for f in _ALL_FIELDS if f not in _NO_RESERVED)
 # The bounds the window was designed with, which a run that never applied its
 # settings keeps.
 DESIGNED_BOUNDS = dict(WinLeft=386, WinTop=269, WinWidth=600, WinHeight=400)
-DEFAULT_SETTINGS = dict(FrPerSec=5, Reserved1=bytes(3), Dfi=5, FullScr=1, Border=0,
-                        Reserved2=bytes(2), **DESIGNED_BOUNDS, Reserved3=bytes(4), X0=0.0, Y0=0.0)
+DEFAULT_SETTINGS = dict(FrPerSec=5, Dfi=5, FullScr=1, Border=0, **DESIGNED_BOUNDS, X0=0.0, Y0=0.0)
 
 
 def settings_bytes(**fields):
-    """The 48 bytes of a record: the defaults, with the fields given in their place."""
-    values = dict(DEFAULT_SETTINGS, **fields)
-    return _SETTINGS.pack(*(values[f] for f in SETTINGS_FIELDS))
+    """The 48 bytes of a record: the defaults with the fields given in their place;
+    Reserved1, Reserved2 and Reserved3 give the gaps' bytes (zeros by default)."""
+    values = {**DEFAULT_SETTINGS, **_NO_RESERVED, **fields}
+    return _SETTINGS.pack(*(values[f] for f in _ALL_FIELDS))
+
+
+def parse_settings(data, reserved=False):
+    """The record's fields, and with reserved=True the gaps' bytes too."""
+    values = dict(zip(_ALL_FIELDS, _SETTINGS.unpack(data)))
+    return values if reserved else {f: values[f] for f in SETTINGS_FIELDS}
 
 
 def replace_settings(record, **fields):
-    """The record's 48 bytes with the fields given in their place."""
-    return settings_bytes(**dict(parse_settings(record), **fields))
-
-
-def parse_settings(data):
-    return dict(zip(SETTINGS_FIELDS, _SETTINGS.unpack(data)))
+    """The record's 48 bytes with the fields given in their place, the gaps kept."""
+    return settings_bytes(**{**parse_settings(record, reserved=True), **fields})
 
 
 def bmp_bytes(width, height, colour_of_row, declared_size=None):
