@@ -18,6 +18,12 @@ WERROR ?= OFF
 test: WERROR = ON
 # Written once the main tree is configured; it holds the SKYTURN_WERROR value.
 CONFIGURED = $(BUILD)/.configured
+# The sample BMP files the bitmap tests and the fuzzers read (never part of the
+# project): shared/bmpsuite beside the clone, or beside the main checkout when this
+# is a git worktree, when it is there; BMPSUITE=<folder> for another.
+BMPSUITE ?= $(firstword $(abspath $(wildcard ../shared/bmpsuite \
+  $(dir $(shell git rev-parse --path-format=absolute --git-common-dir 2>/dev/null))../shared/bmpsuite)))
+CMAKE_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_BMPSUITE_DIR=$(BMPSUITE)
 
 # The groups of packages each command needs (scripts/install-deps.sh): building and
 # running, unless the command needs more.
@@ -27,8 +33,9 @@ test-asan: DEPS = all
 deb: DEPS = build run package
 fuzz: DEPS = build fuzz
 format: DEPS = format
+tidy: DEPS = build tidy
 
-.PHONY: deps configure build run install deb test test-asan fuzz bench format check-format clean
+.PHONY: deps configure build run install deb test tidy test-asan fuzz format check-format clean
 
 deps:
 	./scripts/install-deps.sh $(DEPS)
@@ -39,7 +46,7 @@ deps:
 configure:
 	@if [ ! -f $(CONFIGURED) ] || { [ $(WERROR) = ON ] && ! grep -qx ON $(CONFIGURED); }; then \
 	  ./scripts/install-deps.sh $(DEPS) && \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_WERROR=$(WERROR) && \
+	  cmake -S . -B $(BUILD) $(CMAKE_OPTIONS) -DSKYTURN_WERROR=$(WERROR) && \
 	  echo $(WERROR) >$(CONFIGURED); \
 	fi
 
@@ -59,24 +66,30 @@ install: build
 deb: deps build
 	cd $(BUILD) && cpack -G DEB
 
-# The source's layout (.clang-format), a short run of each fuzzer, then every
-# test (ctest's summary comes last).
+# The source's layout (.clang-format), a short run of each fuzzer, clang-tidy,
+# then every test (ctest's summary comes last).
 test: deps build check-format
-	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) WERROR=$(WERROR)
+	$(MAKE) tidy
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy's checks (.clang-tidy) over the project's sources, the fuzzers' too
+# once the fuzzing tree is built; any finding fails.
+tidy: deps build
+	./scripts/tidy.sh $(JOBS) $(BUILD) $(FUZZ_BUILD)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the sanitizers' options that tests/CMakeLists.txt writes to sanitizer.env.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURN_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_OPTIONS) -DSKYTURN_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && env $$(cat sanitizer.env) ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (fuzz/), built with clang, each run for FUZZ_SECONDS from
 # its seeds and the corpus kept in $(FUZZ_BUILD)/fuzz/corpus.
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OPTIONS) -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DSKYTURN_FUZZ=ON -DBUILD_TESTING=OFF -DSKYTURN_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -66,6 +66,7 @@ TForm1::TForm1() : Timer1(std::make_unique<TTimer>()), Timer2(std::make_unique<T
 
   lbOrvalk = MakeLabel(P, 8, 1, 257, 49, "", {.Name = "Arial", .Height = -8, .Color = clInfoBk});
   lbOrvalk->SetWordWrap(true);
+  // 2.05 on purpose: the panel keeps its own number beside the about text's 2.06.
   Label5 = MakeLabel(P, 264, 8, 45, 17, "v 2.05",
                      {.Color = clMoneyGreen, .Bold = true, .Pitch = TFontPitch::Variable});
   Label1 = MakeLabel(P, 8, 48, 209, 13, "Кадров в секунду"_cp1251, kMoneyGreen);

@@ -50,6 +50,9 @@ void TForm1::spFrPerSecChange() {
 }
 
 void TForm1::spDfiChange() {
+  // Only an entry below twice the minimum (-9010) is dropped to 0 before the
+  // clamp; from there up to -4501 it is clamped to -4500, but for the minimum
+  // itself, which reads as 0.
   if (spDfi->Value() < 2 * spDfi->MinValue()) spDfi->SetValue(0);
   spDfi->SetValue(Normalised(*spDfi, -spDfi->MaxValue(), spDfi->MaxValue()));
   Cfg.Dfi = spDfi->Value();
@@ -66,6 +69,7 @@ void TForm1::spX0Change() {
 void TForm1::spY0Change() {
   spY0->SetValue(Normalised(*spY0, -spY0->MaxValue(), spY0->MaxValue()));
   Cfg.Y0 = static_cast<double>(spY0->Value()) / spY0->MaxValue();
+  // Unlike spX0Change, the field's own value is logged too, before the centre.
   WriteLog("===================================================y0  " +
            NumStrFmt(5, 3, spY0->Value()));
   WriteLog("===================================================y0  " + NumStrFmt(5, 3, Cfg.Y0));

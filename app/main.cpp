@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
   if (id && !window) return NoHostWindow(*id);
   Application->Initialize();
-  if (window && !WindowExists(*window)) return NoHostWindow(*id);
+  const TWindowId host = window.value_or(0);
+  if (window && !WindowExists(host)) return NoHostWindow(*id);
   // Without an id, --root draws on the root window (or the virtual root).
-  Application->SetHostWindow(window ? *window : line.Root ? RootToDrawOn() : 0);
+  Application->SetHostWindow(window ? host : line.Root ? RootToDrawOn() : 0);
   Application->CreateForm(Form1);
   Application->Run();
   return 0;

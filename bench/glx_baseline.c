@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
     double step = argc > 3 ? atof(argv[3]) : 0.05;
     if (argc > 4) tex_size = atoi(argv[4]);
     const char *texturing = argc > 5 ? argv[5] : "decal";
-    if (strcmp(texturing, "decal") && strcmp(texturing, "replace") && strcmp(texturing, "none")) {
+    if (strcmp(texturing, "decal") != 0 && strcmp(texturing, "replace") != 0 && strcmp(texturing, "none") != 0) {
         fprintf(stderr, "TEXTURING must be decal, replace or none\n");
         return 2;
     }
@@ -134,8 +134,8 @@ int main(int argc, char **argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_size, tex_size, 0, GL_RGB, GL_UNSIGNED_BYTE, sky);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, strcmp(texturing, "replace") ? GL_DECAL : GL_REPLACE);
-    if (strcmp(texturing, "none")) glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, strcmp(texturing, "replace") != 0 ? GL_DECAL : GL_REPLACE);
+    if (strcmp(texturing, "none") != 0) glEnable(GL_TEXTURE_2D);
     free(sky);
     glXMakeCurrent(dpy, None, NULL);
 

@@ -59,7 +59,7 @@ static Window *unmap_all(Display *dpy, unsigned *count) {
 
 int main(int argc, char **argv) {
     const char *how = argc == 2 ? argv[1] : "";
-    if (strcmp(how, "cover") && strcmp(how, "unmap") && strcmp(how, "saver")) {
+    if (strcmp(how, "cover") != 0 && strcmp(how, "unmap") != 0 && strcmp(how, "saver") != 0) {
         fprintf(stderr, "usage: %s cover|unmap|saver\n", argv[0]);
         return 2;
     }
@@ -80,9 +80,9 @@ int main(int argc, char **argv) {
 
     Window covering = 0, *unmapped = NULL;
     unsigned count = 0;
-    if (!strcmp(how, "cover")) covering = cover(dpy);
-    if (!strcmp(how, "unmap")) unmapped = unmap_all(dpy, &count);
-    if (!strcmp(how, "saver")) XActivateScreenSaver(dpy);
+    if (strcmp(how, "cover") == 0) covering = cover(dpy);
+    if (strcmp(how, "unmap") == 0) unmapped = unmap_all(dpy, &count);
+    if (strcmp(how, "saver") == 0) XActivateScreenSaver(dpy);
     XSync(dpy, False);
     printf("hidden %lld\n", now_ns());
     fflush(stdout);
@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
 
     if (covering) XDestroyWindow(dpy, covering);
     for (unsigned i = 0; i < count; i++) XMapWindow(dpy, unmapped[i]);
-    if (!strcmp(how, "saver")) XResetScreenSaver(dpy);
+    if (strcmp(how, "saver") == 0) XResetScreenSaver(dpy);
     XSync(dpy, False);
     printf("shown %lld\n", now_ns());
     fflush(stdout);

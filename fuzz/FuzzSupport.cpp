@@ -32,7 +32,7 @@ const std::string& FuzzDir() {
 }
 
 std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  const std::string path = FuzzDir() + "/" + name;
+  std::string path = FuzzDir() + "/" + name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   out.close();

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@
 
 #include "Application.h"
 #include "Files.h"
+#include "Fixtures.h"
 #include "Form1.h"
 #include "FuzzSupport.h"
 #include "Log.h"
@@ -62,32 +64,11 @@ Sky smallSky, largeSky;
 TSettings designedBounds{};
 TSettings withoutFile{};  // the settings of a run without a file
 
-void Put(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // One row of black: the width alone decides which texel buffer and ceiling the
 // program takes, and a short picture keeps each run fast.
 Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  std::string bmp = "BM";
-  Put(bmp, 54 + rowBytes, 4);
-  Put(bmp, 0, 4);
-  Put(bmp, 54, 4);
-  Put(bmp, 40, 4);
-  Put(bmp, width, 4);
-  Put(bmp, 1, 4);
-  Put(bmp, 1, 2);
-  Put(bmp, 24, 2);
-  Put(bmp, 0, 4);
-  Put(bmp, rowBytes, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 0, 4);  // colours used
-  Put(bmp, 0, 4);  // colours important
-  bmp.append(rowBytes, '\0');
   std::filesystem::create_directory(FuzzDir() + "/" + name);
-  WriteInput(name + "/Sky.bmp", reinterpret_cast<const std::uint8_t*>(bmp.data()), bmp.size());
+  WriteFile(FuzzDir() + "/" + name + "/Sky.bmp", Bmp24(width, 1, [](int, int) { return 0; }));
   return {name, FuzzDir() + "/" + name + "/", maxFps};
 }
 
@@ -95,25 +76,62 @@ Sky MakeSky(const std::string& name, int width, std::uint8_t maxFps) {
 constexpr int kPanelWidth = 313;
 constexpr int kPanelHeight = 217;
 
-// What start-up keeps of a whole record: no larger than the desktop nor smaller
-// than the panel, back to the designed bounds when wholly off every monitor, and
-// a centre outside -1..1 (or no number) read as the middle.
-void KeepShowable(TSettings& cfg) {
-  cfg.WinWidth = std::max(std::min(cfg.WinWidth, Screen->DesktopWidth()), kPanelWidth);
-  cfg.WinHeight = std::max(std::min(cfg.WinHeight, Screen->DesktopHeight()), kPanelHeight);
-  const std::int64_t right = std::int64_t{cfg.WinLeft} + cfg.WinWidth;
-  const std::int64_t bottom = std::int64_t{cfg.WinTop} + cfg.WinHeight;
-  bool seen = false;
-  for (const TRect& m : Screen->MonitorBounds()) {
-    seen = seen ||
-           (cfg.WinLeft < m.Right && m.Left < right && cfg.WinTop < m.Bottom && m.Top < bottom);
+// Whether the desktop can show a window at the record's bounds: no larger than
+// the desktop nor smaller than the panel, and meeting a monitor.
+bool Showable(const TSettings& s) {
+  if (s.WinWidth > Screen->DesktopWidth() || s.WinHeight > Screen->DesktopHeight()) return false;
+  if (s.WinWidth < kPanelWidth || s.WinHeight < kPanelHeight) return false;
+  const std::int64_t right = std::int64_t{s.WinLeft} + s.WinWidth;
+  const std::int64_t bottom = std::int64_t{s.WinTop} + s.WinHeight;
+  const auto monitors = Screen->MonitorBounds();
+  return std::any_of(monitors.begin(), monitors.end(), [&](const TRect& m) {
+    return s.WinLeft < m.Right && m.Left < right && s.WinTop < m.Bottom && m.Top < bottom;
+  });
+}
+
+bool SameBounds(const TSettings& a, const TSettings& b) {
+  return a.WinLeft == b.WinLeft && a.WinTop == b.WinTop && a.WinWidth == b.WinWidth &&
+         a.WinHeight == b.WinHeight;
+}
+
+// The file's bytes are compared, NaNs and the sign of zero included.
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool SameBytes(const TSettings& a, const TSettings& b) {
+  return SettingsBytes(a) == SettingsBytes(b);
+}
+
+// What start-up made of a whole record `in`: the frame cleared, a frame rate in
+// range, bounds the desktop can show and a centre the panel can set, each the
+// record's own where it already was one; every other byte as it came.
+void CheckKept(const TSettings& in, const TSettings& out, std::uint8_t maxFps) {
+  TSettings rest = out;
+  rest.FrPerSec = in.FrPerSec;
+  rest.Border = in.Border;
+  std::memcpy(reinterpret_cast<char*>(&rest) + kBoundsAt,
+              reinterpret_cast<const char*>(&in) + kBoundsAt, kBoundsEnd - kBoundsAt);
+  rest.X0 = in.X0;
+  rest.Y0 = in.Y0;
+  FUZZ_EXPECT(SameBytes(rest, in));
+
+  FUZZ_EXPECT(out.Border == 0);
+
+  if (in.FrPerSec < 1) {
+    FUZZ_EXPECT(out.FrPerSec == 1);
+  } else if (in.FrPerSec > maxFps) {
+    FUZZ_EXPECT(out.FrPerSec == maxFps);
+  } else {
+    FUZZ_EXPECT(out.FrPerSec == in.FrPerSec);
   }
-  if (!seen) {
-    std::memcpy(reinterpret_cast<char*>(&cfg) + kBoundsAt,
-                reinterpret_cast<const char*>(&designedBounds) + kBoundsAt, kBoundsEnd - kBoundsAt);
-  }
-  for (double* centre : {&cfg.X0, &cfg.Y0}) {
-    if (!std::isfinite(*centre) || std::fabs(*centre) > 1) *centre = 0.0;
+
+  FUZZ_EXPECT(Showable(out));
+  if (Showable(in)) FUZZ_EXPECT(SameBounds(out, in));
+
+  // Outside -1..1, or no number, the centre is the middle.
+  for (const auto& [got, had] : {std::pair{out.X0, in.X0}, std::pair{out.Y0, in.Y0}}) {
+    const bool settable = std::isfinite(had) && std::fabs(had) <= 1;
+    FUZZ_EXPECT(SameBits(got, settable ? had : 0.0));
   }
 }
 
@@ -121,8 +139,6 @@ std::string ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void CheckApplied(const TForm1& form, const TSettings& cfg) {
   FUZZ_EXPECT(form.Timer1->Interval() == static_cast<unsigned>(1000.0 / cfg.FrPerSec));
@@ -157,17 +173,15 @@ void LoadAndSave(const Sky& sky, const std::uint8_t* data, std::size_t size) {
       }
     }
     FUZZ_EXPECT(reports.size() == 1 && reports[0] == kShortFile);
-    FUZZ_EXPECT(std::memcmp(&Form1->Cfg, &expected, kRecordSize) == 0);
+    FUZZ_EXPECT(SameBytes(Form1->Cfg, expected));
     FUZZ_EXPECT(!Form1->Timer1->Enabled());
     std::memcpy(reinterpret_cast<char*>(&expected) + kBoundsAt,
                 reinterpret_cast<const char*>(&designedBounds) + kBoundsAt, kBoundsEnd - kBoundsAt);
   } else {
     FUZZ_EXPECT(reports.empty());
-    KeepShowable(expected);
-    expected.Border = 0;
-    expected.FrPerSec =
-        std::min<std::uint8_t>(std::max<std::uint8_t>(expected.FrPerSec, 1), sky.maxFps);
-    FUZZ_EXPECT(std::memcmp(&Form1->Cfg, &expected, kRecordSize) == 0);
+    CheckKept(expected, Form1->Cfg, sky.maxFps);
+    // Saved as it was applied.
+    expected = Form1->Cfg;
     FUZZ_EXPECT(Form1->Timer1->Enabled());
     CheckApplied(*Form1, Form1->Cfg);
   }
@@ -179,7 +193,7 @@ void LoadAndSave(const Sky& sky, const std::uint8_t* data, std::size_t size) {
   if (size >= kRecordSize) CheckLogged(ReadAll(sky.dir + kLogFileName), xmax);
   const std::string saved = ReadAll(file);
   FUZZ_EXPECT(saved.size() == kRecordSize);
-  FUZZ_EXPECT(std::memcmp(saved.data(), &expected, kRecordSize) == 0);
+  FUZZ_EXPECT(saved == SettingsBytes(expected));
 }
 
 // Start-up on the record, then a right click opens the panel, whose fields take

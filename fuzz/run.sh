@@ -34,7 +34,7 @@ for name in "${fuzzers[@]}"; do
     BitmapFuzzer)
       options+=(-dict="$source_dir/fuzz/bmp.dict" -max_len=65536)
       for kind in g q b; do
-        [ -d "$bmpsuite/$kind" ] && seeds+=("$bmpsuite/$kind")
+        [ -n "$bmpsuite" ] && [ -d "$bmpsuite/$kind" ] && seeds+=("$bmpsuite/$kind")
       done
       ;;
     SettingsFuzzer)

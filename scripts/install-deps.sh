@@ -5,7 +5,7 @@
 #
 #   install-deps.sh [--list] GROUP...
 #
-# GROUP is build, run, test, package, fuzz or format, or all of them: all. The
+# GROUP is build, run, test, package, fuzz, format or tidy, or all of them: all. The
 # Makefile names the groups each of its commands needs (make run: build run; make
 # test: all). --list prints the groups' packages and locales, one a line, and
 # installs nothing.
@@ -34,15 +34,16 @@ test=(
 # with file).
 package=(dpkg-dev file)
 fuzz=(clang libclang-rt-dev)
-# The sources' layout, which make test checks.
+# The sources' layout and their static analysis, which make test checks.
 format=(clang-format)
+tidy=(clang-tidy)
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
 # upper-cases i to a letter outside ASCII.
 test_locales=(ru_RU de_DE tr_TR)
 
 usage() {
-  echo "usage: $0 [--list] build|run|test|package|fuzz|format|all..." >&2
+  echo "usage: $0 [--list] build|run|test|package|fuzz|format|tidy|all..." >&2
   exit 2
 }
 
@@ -63,8 +64,9 @@ for group in "$@"; do
     package) packages+=("${package[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     format) packages+=("${format[@]}") ;;
+    tidy) packages+=("${tidy[@]}") ;;
     all) packages+=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}" "${fuzz[@]}"
-                    "${format[@]}") locales+=("${test_locales[@]}") ;;
+                    "${format[@]}" "${tidy[@]}") locales+=("${test_locales[@]}") ;;
     *) usage ;;
   esac
 done

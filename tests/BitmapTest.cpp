@@ -22,31 +22,15 @@ namespace {
 
 const std::string kNotValid = "Bitmap image is not valid";
 
-void Put(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A file header and a 40-byte info header, the palette, then the pixel data.
 std::string Bmp(int width, int height, int bits, int compression,
                 const std::vector<TColor>& palette, const std::string& pixels) {
-  const int offset = 54 + static_cast<int>(palette.size()) * 4;
-  std::string bmp = "BM";
-  Put(bmp, offset + pixels.size(), 4);
-  Put(bmp, 0, 4);
-  Put(bmp, offset, 4);
-  Put(bmp, 40, 4);
-  Put(bmp, width, 4);
-  Put(bmp, height, 4);
-  Put(bmp, 1, 2);
-  Put(bmp, bits, 2);
-  Put(bmp, compression, 4);
-  Put(bmp, pixels.size(), 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, palette.size(), 4);
-  Put(bmp, 0, 4);
-  for (const TColor c : palette) Put(bmp, ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16), 4);
-  return bmp + pixels;
+  return BmpFile({.width = width,
+                  .height = height,
+                  .bits = bits,
+                  .compression = static_cast<std::uint32_t>(compression),
+                  .palette = palette},
+                 pixels);
 }
 
 constexpr int kBiRgb = 0;
@@ -68,57 +52,48 @@ struct Format {
 
 int IndexAt(const Format& f, int x, int y) { return (x / 3 + y) % f.colours; }
 
-// The pixel data of the picture in the format, rows padded to 4 bytes.
-std::string Pixels(const Format& f) {
+// The picture run-length encoded: even rows as runs, odd rows in absolute mode
+// (padded to a 16-bit word).
+std::string Rle8Pixels(const Format& f) {
   std::string out;
   for (int row = 0; row < kH; ++row) {
-    const int y = f.topDown ? row : kH - 1 - row;
-    std::string line;
-    if (f.compression == kBiRle8) {
-      // Even rows as runs, odd rows in absolute mode (padded to a 16-bit word).
-      if (y % 2 == 0) {
-        for (int x = 0; x < kW;) {
-          int run = 1;
-          while (x + run < kW && IndexAt(f, x + run, y) == IndexAt(f, x, y)) ++run;
-          line.push_back(static_cast<char>(run));
-          line.push_back(static_cast<char>(IndexAt(f, x, y)));
-          x += run;
-        }
-      } else {
-        line.push_back(0);
-        line.push_back(static_cast<char>(kW));
-        for (int x = 0; x < kW; ++x) line.push_back(static_cast<char>(IndexAt(f, x, y)));
-        if (kW % 2) line.push_back(0);
+    const int y = kH - 1 - row;
+    if (y % 2 == 0) {
+      for (int x = 0; x < kW;) {
+        int run = 1;
+        while (x + run < kW && IndexAt(f, x + run, y) == IndexAt(f, x, y)) ++run;
+        out.push_back(static_cast<char>(run));
+        out.push_back(static_cast<char>(IndexAt(f, x, y)));
+        x += run;
       }
-      line.append("\0\0", 2);  // end of line
-      out += line;
-      continue;
+    } else {
+      out.push_back(0);
+      out.push_back(static_cast<char>(kW));
+      for (int x = 0; x < kW; ++x) out.push_back(static_cast<char>(IndexAt(f, x, y)));
+      if (kW % 2) out.push_back(0);
     }
-    std::uint32_t acc = 0;
-    int accBits = 0;
-    for (int x = 0; x < kW; ++x) {
-      const TColor c = kPalette[IndexAt(f, x, y)];
-      const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-      switch (f.bits) {
-        case 32: Put(line, (r << 16) | (g << 8) | b, 4); break;
-        case 24: Put(line, (r << 16) | (g << 8) | b, 3); break;
-        case 16: Put(line, ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 2); break;
-        default:  // 1, 4 or 8 bits of palette index, the leftmost pixel in the high bits
-          acc = (acc << f.bits) | IndexAt(f, x, y);
-          accBits += f.bits;
-          if (accBits == 8) {
-            line.push_back(static_cast<char>(acc));
-            acc = 0;
-            accBits = 0;
-          }
-      }
-    }
-    if (accBits) line.push_back(static_cast<char>(acc << (8 - accBits)));
-    line.append((4 - line.size() % 4) % 4, '\0');
-    out += line;
+    out.append("\0\0", 2);  // end of line
   }
-  if (f.compression == kBiRle8) out.append("\0\1", 2);  // end of bitmap
+  out.append("\0\1", 2);  // end of bitmap
   return out;
+}
+
+// The pixel data of the picture in the format.
+std::string Pixels(const Format& f) {
+  if (f.compression == kBiRle8) return Rle8Pixels(f);
+  return BmpRows({.width = kW, .height = f.topDown ? -kH : kH, .bits = f.bits},
+                 [&](int x, int y) -> std::uint32_t {
+                   const TColor c = kPalette[IndexAt(f, x, y)];
+                   switch (f.bits) {
+                     case 32:
+                     case 24: return BmpRgb(c);
+                     case 16: {  // 5 bits a channel
+                       const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                       return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+                     }
+                     default: return static_cast<std::uint32_t>(IndexAt(f, x, y));
+                   }
+                 });
 }
 
 std::string Encode(const Format& f) {
@@ -237,8 +212,8 @@ TEST(BitmapNames, LoadsFromAFolderOfAnyName) {
   }
 }
 
-// A FIFO used to hold the load up for ever, and a device such as /dev/zero to feed
-// it until memory ran out: only a regular file is read, links to one included.
+// Only a regular file is read, links to one included: a FIFO is refused without
+// waiting for a writer, and a device such as /dev/zero without reading from it.
 TEST(BitmapErrors, OnlyARegularFileIsOpened) {
   using namespace std::chrono_literals;
   TempDir dir;
@@ -294,7 +269,7 @@ TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
       {"header cut short", good.substr(0, 30)},
       {"pixels cut short", good.substr(0, good.size() / 2)},
       {"100000 x 100000, 24 bits", Bmp(100000, 100000, 24, kBiRgb, {}, std::string(64, '\0'))},
-      {"100000 x 100000, RLE8", Bmp(100000, 100000, 8, kBiRle8, kPalette, "\0\1")},
+      {"100000 x 100000, RLE8", Bmp(100000, 100000, 8, kBiRle8, kPalette, std::string("\0\1", 2))},
       {"100000 x -100000", Bmp(100000, -100000, 24, kBiRgb, {}, std::string(64, '\0'))},
       {"zero width", Bmp(0, 7, 24, kBiRgb, {}, std::string(64, '\0'))},
       {"zero height", Bmp(13, 0, 24, kBiRgb, {}, std::string(64, '\0'))},
@@ -321,10 +296,18 @@ std::vector<std::string> SuiteFiles(const std::string& folder) {
   return names;
 }
 
-#define SKIP_WITHOUT_SUITE()                                                      \
-  if (!std::filesystem::is_directory(Suite("g"))) {                               \
-    GTEST_SKIP() << "no BMP suite at " << Suite("") << ": the suite's files are " \
-                 << "not part of the project";                                    \
+// Why the suite's files cannot be read, or "" when they can; they are never part
+// of the project.
+std::string NoSuite() {
+  if (std::string(BMPSUITE_DIR).empty()) return "no BMP suite was given";
+  if (!std::filesystem::is_directory(Suite("g"))) return "no BMP suite at " + Suite("");
+  return "";
+}
+
+#define SKIP_WITHOUT_SUITE()                                                              \
+  if (const std::string why = NoSuite(); !why.empty()) {                                  \
+    GTEST_SKIP() << why << ": configure with -DSKYTURN_BMPSUITE_DIR=<the folder holding " \
+                 << "the suite's g, q and b folders>";                                    \
   }
 
 }  // namespace

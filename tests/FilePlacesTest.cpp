@@ -170,8 +170,12 @@ void Make(const std::string& root, std::string entry) {
   } else {
     fs::create_directory(path);
   }
-  if (users) ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
-  if (shared) ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+  if (users) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  }
+  if (shared) {
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+  }
 }
 
 std::string Shown(const std::optional<AnsiString>& dir) { return dir ? *dir : "-"; }
@@ -229,7 +233,9 @@ class FilePlaces : public testing::Test {
     fs::create_directory(root / "prog");
     fs::create_directory(root / "home");
     ASSERT_EQ(chown((root / "home").c_str(), kNobody, kNogroup), 0);
-    if (c.progWritable) ASSERT_EQ(chown((root / "prog").c_str(), kNobody, kNogroup), 0);
+    if (c.progWritable) {
+      ASSERT_EQ(chown((root / "prog").c_str(), kNobody, kNogroup), 0);
+    }
     for (const std::string& entry : c.files) Make(root.path(), entry);
   }
 

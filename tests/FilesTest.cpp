@@ -213,7 +213,9 @@ TEST_F(RecordFile, FullDiskWritesOverAnOldFileThatHoldsTheNewContent) {
               }),
               c.error);
     EXPECT_EQ(NamesIn(diskDir.path()), before) << "a temporary file is left";
-    if (c.oldRecords >= 0) EXPECT_EQ(ReadFile(file), *c.error ? old : fresh);
+    if (c.oldRecords >= 0) {
+      EXPECT_EQ(ReadFile(file), *c.error ? old : fresh);
+    }
   }
 }
 
@@ -393,8 +395,8 @@ TEST_F(RecordFile, SaveKilledPartWayKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(name), BytesOf(old));
 }
 
-// A link named as the file used to be replaced by a plain file, and what it named
-// never updated.
+// A save through a link named as the file writes the file the link names, and the
+// link stays a link.
 TEST_F(RecordFile, ASaveThroughSymbolicLinksReplacesWhatTheyNameAndKeepsThem) {
   namespace fs = std::filesystem;
   const struct {

@@ -1,12 +1,16 @@
-// The GL binding's header beside others that make TRUE and FALSE macros, and its
-// answers to calls without a window.
+// The GL binding's header beside others that make TRUE and FALSE macros, its
+// answers to calls without a window, and Mesa's driver loaded ahead of it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 // As glib defines them.
 #define FALSE (0)
 #define TRUE (!FALSE)
 
 #include "GLBinding.h"
+#include "MesaDriver.h"
 
 namespace {
 
@@ -17,6 +21,19 @@ TEST(GLBindingTest, CallsWithoutAWindowFail) {
   EXPECT_EQ(InvalidateRect(nullptr, nullptr, TRUE), FALSE);
   EXPECT_EQ(wglDeleteContext(nullptr), FALSE);
   EXPECT_EQ(SetPixelFormat(nullptr, 1, nullptr), FALSE);
+}
+
+// Once awaited, the driver is in the process: the thread that loaded it has
+// ended, and a context made now finds it loaded.
+TEST(GLBindingTest, TheDriverIsLoadedOnceAwaited) {
+  const std::string driver = MesaDriverFile();
+  if (!std::filesystem::exists(driver)) GTEST_SKIP() << "no Mesa driver at " << driver;
+  PreloadMesaDriver();
+  AwaitMesaDriver();
+  void* loaded = dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(loaded, nullptr) << driver << " is not loaded";
+  if (loaded) dlclose(loaded);
+  AwaitMesaDriver();  // a second wait returns at once
 }
 
 }  // namespace

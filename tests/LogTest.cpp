@@ -105,8 +105,8 @@ TEST_F(Log, OpeningAgainLeavesOnlyTheNewLines) {
   EXPECT_EQ(ReadFile(LogName()), "3:0:0:0 : second run\r\n");
 }
 
-// A full disk used to fail every later line with a report of its own, and the
-// shutdown's lines before the settings were saved.
+// A full disk gives one report, at the write that failed or at the close, and the
+// lines after it are dropped without another.
 TEST_F(Log, AFailedWriteIsReportedOnceAndTheLogThenDropped) {
   std::vector<std::string> reports;
   Application->SetReporter(

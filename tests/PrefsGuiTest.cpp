@@ -46,10 +46,7 @@ class ProgramDir {
  public:
   explicit ProgramDir(const std::optional<TSettings>& settings) {
     WriteBmp24(dir / "Sky.bmp", 512, 512, [](int x, int y) { return RGB(x / 2, y / 2, 64); });
-    if (settings) {
-      WriteFile(dir / kSettingsFileName,
-                std::string(reinterpret_cast<const char*>(&*settings), sizeof(TSettings)));
-    }
+    if (settings) WriteSettings(dir / kSettingsFileName, *settings);
   }
 
   // The log's messages written between the n-th mark and the next, render ticks

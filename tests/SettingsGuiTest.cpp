@@ -30,10 +30,6 @@ namespace {
 constexpr int kDesignedLeft = 386, kDesignedTop = 269, kDesignedWidth = 600, kDesignedHeight = 400;
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-std::string BytesOf(const TSettings& s) {
-  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
-}
-
 // A record whose reserved bytes are all set, so that a run that loses them shows.
 TSettings Distinctive() {
   TSettings s{};
@@ -139,14 +135,14 @@ TEST_F(Settings, MissingFileStartsWithTheDefaultsAndIsWrittenAtShutdown) {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
     EXPECT_TRUE(harness.reports.empty());
-    EXPECT_EQ(BytesOf(form.Cfg), BytesOf(defaults));
+    EXPECT_EQ(SettingsBytes(form.Cfg), SettingsBytes(defaults));
     EXPECT_EQ(form.Timer1->Interval(), 200u);
     EXPECT_TRUE(form.Timer1->Enabled());
     EXPECT_DOUBLE_EQ(form.DfiDeg, 0.05);
     ExpectOnScreenAt(form, {0, 0, kScreenWidth, kScreenHeight});
   }
   // Full screen at shutdown: the bounds are not captured and stay the designed ones.
-  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(defaults));
+  EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(defaults));
 }
 
 TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
@@ -179,20 +175,20 @@ TEST_F(Settings, SavedSettingsShapeTheWindowAndComeBackUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(SettingsName(), BytesOf(c.saved) + c.extra);
+    WriteFile(SettingsName(), SettingsBytes(c.saved) + c.extra);
     TSettings expected = c.saved;
     expected.Border = 0;  // a frame is never restored
     {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
       EXPECT_TRUE(harness.reports.empty());
-      EXPECT_EQ(BytesOf(form.Cfg), BytesOf(expected));
+      EXPECT_EQ(SettingsBytes(form.Cfg), SettingsBytes(expected));
       EXPECT_EQ(form.BorderStyle(), bsNone);
       EXPECT_EQ(form.WindowState(), c.saved.FullScr ? wsMaximized : wsNormal);
       EXPECT_TRUE(form.Timer1->Enabled());
       ExpectOnScreenAt(form, c.window);
     }
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(expected));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(expected));
   }
 }
 
@@ -204,7 +200,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
   TSettings saved = Distinctive();
   saved.FullScr = 1;
   saved.Border = 1;
-  const std::string full = BytesOf(saved);
+  const std::string full = SettingsBytes(saved);
   TSettings defaults{};
   defaults.FrPerSec = 5, defaults.Dfi = 5, defaults.FullScr = 1;
   defaults.WinLeft = kDesignedLeft, defaults.WinTop = kDesignedTop;
@@ -241,7 +237,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
       EXPECT_EQ(harness.reports, std::vector<std::string>{"Read beyond end of file."});
-      EXPECT_EQ(BytesOf(form.Cfg), BytesOf(c.held));
+      EXPECT_EQ(SettingsBytes(form.Cfg), SettingsBytes(c.held));
       // The frame flag (byte 9) is not cleared.
       EXPECT_EQ(form.Cfg.Border, c.size > 9 ? 1 : 0);
       EXPECT_FALSE(form.Timer1->Enabled()) << "the start-up went on after the failure";
@@ -252,7 +248,7 @@ TEST_F(Settings, ShortFileIsReadAsFarAsItGoesAndStopsTheStartUp) {
     TSettings after = c.held;
     after.WinLeft = kDesignedLeft, after.WinTop = kDesignedTop;
     after.WinWidth = kDesignedWidth, after.WinHeight = kDesignedHeight;
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(after));
     EXPECT_EQ(LogMessages(LogName()),
               (std::vector<std::string>{"form create. настройка OGL", "form destroy. начало",
                                         "form destroy. все"}));
@@ -401,7 +397,7 @@ TEST_F(Settings, SavedBoundsAreKeptWithinTheScreen) {
     TSettings saved = Distinctive();
     saved.WinLeft = c.saved.left, saved.WinTop = c.saved.top;
     saved.WinWidth = c.saved.width, saved.WinHeight = c.saved.height;
-    WriteFile(SettingsName(), BytesOf(saved));
+    WriteFile(SettingsName(), SettingsBytes(saved));
     {
       FormHarness harness(dir.path());
       TForm1& form = harness.Start();
@@ -414,7 +410,7 @@ TEST_F(Settings, SavedBoundsAreKeptWithinTheScreen) {
     TSettings after = saved;
     after.WinLeft = c.window.left, after.WinTop = c.window.top;
     after.WinWidth = c.window.width, after.WinHeight = c.window.height;
-    EXPECT_EQ(ReadFile(SettingsName()), BytesOf(after));
+    EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(after));
   }
 }
 
@@ -433,7 +429,7 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
     TSettings saved = Distinctive();
     saved.X0 = c.saved;
     saved.Y0 = -c.saved;
-    WriteFile(SettingsName(), BytesOf(saved));
+    WriteFile(SettingsName(), SettingsBytes(saved));
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
     EXPECT_EQ(form.Cfg.X0, c.read);
@@ -446,11 +442,11 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
 }
 
 // A start-up that stops after the whole record was read (here at the picture)
-// used to save the designed bounds over the file's.
+// saves the file's bounds back, not the designed ones the window still has.
 TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
   std::filesystem::remove(dir / "Sky.bmp");
   const TSettings saved = Distinctive();
-  WriteFile(SettingsName(), BytesOf(saved));
+  WriteFile(SettingsName(), SettingsBytes(saved));
   {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();
@@ -458,7 +454,7 @@ TEST_F(Settings, AStartUpStoppedAfterAFullReadKeepsTheFileBounds) {
               std::vector<std::string>{"Cannot open file " + (dir / "Sky.bmp") + "."});
     ExpectOnScreenAt(form, {kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight});
   }
-  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(saved));
+  EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(saved));
 }
 
 // A full disk at the end lost the run's changes although the old file was there:
@@ -471,7 +467,7 @@ TEST_F(Settings, AFullDiskSavesOverTheOldFile) {
   if (!disk.mounted()) GTEST_SKIP() << "no full disk to try: " << disk.error;
   std::filesystem::create_symlink(elsewhere / "Sky.bmp", dir / "Sky.bmp");
   std::filesystem::create_symlink(elsewhere / "!log", LogName());
-  WriteFile(SettingsName(), BytesOf(Distinctive()));
+  WriteFile(SettingsName(), SettingsBytes(Distinctive()));
   TSettings changed = Distinctive();
   changed.Dfi = 1234;
   {
@@ -485,7 +481,7 @@ TEST_F(Settings, AFullDiskSavesOverTheOldFile) {
     EXPECT_TRUE(harness.reports.empty());
     EXPECT_EQ(NamesIn(dir.path()), before) << "a temporary file is left behind";
   }
-  EXPECT_EQ(ReadFile(SettingsName()), BytesOf(changed));
+  EXPECT_EQ(ReadFile(SettingsName()), SettingsBytes(changed));
   EXPECT_EQ(LogMessages(elsewhere / "!log").back(), "form destroy. все");
 }
 

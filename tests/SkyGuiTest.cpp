@@ -33,7 +33,7 @@ void WriteSettings(const TempDir& dir, std::uint8_t frPerSec) {
   s.WinTop = 0;
   s.WinWidth = 200;
   s.WinHeight = 150;
-  WriteFile(dir / kSettingsFileName, std::string(reinterpret_cast<const char*>(&s), sizeof s));
+  WriteSettings(dir / kSettingsFileName, s);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -76,10 +76,10 @@ TEST(SkyTexels, APixelLandsAtItsColumnAndRowInRedGreenBlue) {
   const auto bytesAt = [&](std::size_t at) {
     return std::vector<int>(form.Tex512 + at, form.Tex512 + at + 3);
   };
-  EXPECT_EQ(bytesAt((3 * 512 + 7) * 3), (std::vector<int>{10, 20, 30}));
-  EXPECT_EQ(bytesAt((7 * 512 + 3) * 3), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(bytesAt((511 * 512 + 0) * 3), (std::vector<int>{40, 50, 60}));
-  EXPECT_EQ(bytesAt((0 * 512 + 511) * 3), (std::vector<int>{70, 80, 90}));
+  EXPECT_EQ(bytesAt(std::size_t{3 * 512 + 7} * 3), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(bytesAt(std::size_t{7 * 512 + 3} * 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(bytesAt(std::size_t{511 * 512 + 0} * 3), (std::vector<int>{40, 50, 60}));
+  EXPECT_EQ(bytesAt(std::size_t{0 * 512 + 511} * 3), (std::vector<int>{70, 80, 90}));
   EXPECT_EQ(bytesAt(0), (std::vector<int>{1, 2, 3}));
 }
 

@@ -60,27 +60,28 @@ TEST(CharCountAndPosNth, ScanOnlyTheLengthModulo256) {
 }
 
 TEST(ProgramDir, IsThePathUpToItsLastSeparator) {
-  const std::string paths[] = {
-      "skyturn",
-      "",
-      "/",
-      "/usr/local/bin/skyturn",
-      "./skyturn",
-      "dir/",
-      "C:\\Games\\Sky\\skyturn.exe",
-      std::string(250, 'a') + "/b",
+  const std::string longName = std::string(250, 'a');
+  const struct {
+    std::string path;
+    char separator;
+    std::string dir;
+  } cases[] = {
+      {"skyturn", '/', ""},
+      {"", '/', ""},
+      {"/", '/', "/"},
+      {"/usr/local/bin/skyturn", '/', "/usr/local/bin/"},
+      {"/usr/local/bin/skyturn", '\\', ""},
+      {"./skyturn", '/', "./"},
+      {"dir/", '/', "dir/"},
+      {"C:\\Games\\Sky\\skyturn.exe", '\\', "C:\\Games\\Sky\\"},
+      {"C:\\Games\\Sky\\skyturn.exe", '/', ""},
+      {"a\\b/c\\d", '/', "a\\b/"},
+      {longName + "/b", '/', longName + "/"},
   };
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
-    for (const char separator : {'/', '\\'}) {
-      // The 8-bit helpers' algorithm, which short paths must agree with.
-      const std::uint8_t n = CharCount(path, separator);
-      const std::string expected = path.substr(0, CharPosNth(path, separator, n));
-      EXPECT_EQ(ProgramDir(path, separator), expected);
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " with " + c.separator);
+    EXPECT_EQ(ProgramDir(c.path, c.separator), c.dir);
   }
-  EXPECT_EQ(ProgramDir("skyturn", '/'), "");
-  EXPECT_EQ(ProgramDir("/usr/local/bin/skyturn", '/'), "/usr/local/bin/");
 }
 
 TEST(ProgramDir, HandlesPathsLongerThan255Characters) {

@@ -5,20 +5,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Bitmap.h"
+#include "Fixtures.h"
 #include "Texels.h"
 
 namespace {
 
 constexpr int kSide = 1024;
-
-void Put(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 // A 24-bit sky of kSide x kSide pixels, bottom-up as a paint program saves it, in
 // a file that lives as long as the benchmark.
@@ -27,28 +23,9 @@ class SkyFile {
   SkyFile()
       : path_(std::filesystem::temp_directory_path() /
               ("skyturn-bench-" + std::to_string(::getpid()) + ".bmp")) {
-    const int rowBytes = kSide * 3;
-    std::string bmp = "BM";
-    for (const auto [value, bytes] : {std::pair{54 + rowBytes * kSide, 4},
-                                      {0, 4},
-                                      {54, 4},
-                                      {40, 4},
-                                      {kSide, 4},
-                                      {kSide, 4},
-                                      {1, 2},
-                                      {24, 2},
-                                      {0, 4},
-                                      {rowBytes * kSide, 4},
-                                      {2835, 4},
-                                      {2835, 4},
-                                      {0, 4},
-                                      {0, 4}}) {
-      Put(bmp, value, bytes);
-    }
-    for (int row = 0; row < kSide; ++row) {
-      for (int x = 0; x < kSide; ++x) Put(bmp, (x * 7 + row * 13) & 0xFFFFFF, 3);
-    }
-    std::ofstream(path_, std::ios::binary) << bmp;
+    WriteBmp24(path_.string(), kSide, kSide, [](int x, int y) {
+      return static_cast<FixtureColour>((x * 7 + y * 13) & 0xFFFFFF);
+    });
   }
   ~SkyFile() { std::filesystem::remove(path_); }
 

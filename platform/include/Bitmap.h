@@ -26,7 +26,8 @@ class TBitmap {
   // The colour at (x, y), red in the lowest byte; clInvalid outside the picture.
   TColor Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return clInvalid;
-    const std::uint32_t argb = rows_[static_cast<std::size_t>(y) * stride_ + x];
+    const std::uint32_t argb =
+        rows_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x)];
     return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
   }
 

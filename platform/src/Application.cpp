@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,9 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "Form.h"
+#include "MesaDriver.h"
 #include "SysUtils.h"
 #include "Termination.h"
 #include "Unicode.h"
@@ -43,19 +42,6 @@ void PrepareEnvironment() {
   // One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
   setenv("LP_NUM_THREADS", "1", 0);
-}
-
-// Mesa's driver, with LLVM, takes longer to load than Qt takes to start; loaded on
-// a thread of its own meanwhile, it is there when the rendering context is made
-// (in Debian every Mesa driver is this one file under other names). The handle
-// is kept: the context keeps using the driver to the end.
-void PreloadMesaDriver() {
-  const char* paths = std::getenv("LIBGL_DRIVERS_PATH");
-  std::string dir = paths ? std::string(paths) : std::string(SKYTURN_MESA_DRIVER_DIR);
-  dir = dir.substr(0, dir.find(':'));
-  std::thread([driver = dir + "/swrast_dri.so"] {
-    static_cast<void>(dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL));
-  }).detach();
 }
 
 void ShowMessageBox(const std::string& title, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FormImpl.h"
+#include "MesaDriver.h"
 #include "Surface.h"
 #include "Termination.h"
 
@@ -72,6 +73,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
 
 HGLRC wglCreateContext(HDC dc) {
   if (!dc) return nullptr;
+  AwaitMesaDriver();
   auto rc = std::make_unique<TRenderingContext>();
   rc->context.setFormat(dc->requestedFormat());
   if (!rc->context.create()) {

@@ -8,7 +8,8 @@
 QColor ToQColor(TColor color) {
   if (color == clInfoBk) return QToolTip::palette().color(QPalette::ToolTipBase);
   if (color == clWindowText) return Qt::black;
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
 }
 
 namespace {

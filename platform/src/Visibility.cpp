@@ -52,9 +52,9 @@ void TVisibility::Follow(unsigned long topLevel, unsigned long surface) {
 }
 
 void TVisibility::FollowTheScreen() {
-  if (screenFollowed_) return;
-  screenFollowed_ = true;
   Display* display = XDisplay();
+  if (screenFollowed_ || !display) return;
+  screenFollowed_ = true;
   const Window root = DefaultRootWindow(display);
   int eventBase = 0, errorBase = 0;
   if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
@@ -74,7 +74,8 @@ bool TVisibility::Seen() const {
   // The extension sends no events here, so the power level is asked for.
   CARD16 level = DPMSModeOn;
   BOOL enabled = False;
-  return !DPMSInfo(XDisplay(), &level, &enabled) || !enabled || level == DPMSModeOn;
+  Display* display = XDisplay();
+  return !display || !DPMSInfo(display, &level, &enabled) || !enabled || level == DPMSModeOn;
 }
 
 bool TVisibility::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -44,7 +44,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from desktop import Desktop, wait_for
-from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, marker_sky, parse_settings, read_log
+from fixtures import (DESIGNED_BOUNDS, LOG_FILE, SETTINGS_FILE, SKY_FILE, marker_sky,
+                      parse_settings, read_log)
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _SOURCE = os.path.dirname(os.path.dirname(_HERE))
@@ -60,8 +61,6 @@ MARKER_SIDE = 16
 MARKER_SKY = marker_sky(512, [(256 + MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (255, 0, 0)),
                               (256 - MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_SIDE, (0, 255, 0))])
 
-# The window's bounds as designed, before any settings are applied.
-DESIGNED_BOUNDS = dict(WinLeft=386, WinTop=269, WinWidth=600, WinHeight=400)
 
 STARTUP_LINES = ["form create. настройка OGL", "текстура {width}",
                  "=====================================xmax 1.174",

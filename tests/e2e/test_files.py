@@ -3,16 +3,15 @@ reports shown, where the window stays, and what is left in the folder."""
 
 import os
 import re
-import struct
 import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fixtures import (LOG_FILE, SETTINGS_FILE, SKY_FILE, bmp_bytes, parse_settings, png_bytes,
-                      read_log, settings_bytes)
-from program import DESIGNED_BOUNDS, MARKER_SKY, SHUTDOWN_LINES, opacity
+from fixtures import (DESIGNED_BOUNDS, LOG_FILE, SETTINGS_FILE, SKY_FILE, bmp_bytes, parse_settings,
+                      png_bytes, read_log, replace_settings, settings_bytes)
+from program import MARKER_SKY, SHUTDOWN_LINES, opacity
 
 
 def _truncated_sky():
@@ -20,24 +19,22 @@ def _truncated_sky():
 
 
 def _huge_sky():
-    data = bytearray(bmp_bytes(4, 4, lambda y: b"\x10\x20\x30" * 4))
-    data[18:26] = (100000).to_bytes(4, "little") + (100000).to_bytes(4, "little")
-    return bytes(data)
+    return bmp_bytes(4, 4, lambda y: b"\x10\x20\x30" * 4, declared_size=(100000, 100000))
 
 
 def _garbage():
     return bytes((i * 7919 + 13) % 251 for i in range(5000))
 
 
-SHORT_SETTINGS = bytearray(settings_bytes(FrPerSec=12, Dfi=250, Border=1, WinLeft=10, WinTop=20,
-                                          WinWidth=300, WinHeight=200, X0=0.5, Y0=-0.7))
-SHORT_SETTINGS[1:4] = b"\xaa\xbb\xcc"  # reserved bytes go back as they came
-SHORT_SETTINGS = bytes(SHORT_SETTINGS[:47])
+# Reserved bytes go back as they came.
+SHORT_SETTINGS = settings_bytes(FrPerSec=12, Reserved1=b"\xaa\xbb\xcc", Dfi=250, Border=1,
+                                WinLeft=10, WinTop=20, WinWidth=300, WinHeight=200, X0=0.5,
+                                Y0=-0.7)[:47]
 
 
 def _with_designed_bounds(record):
     """A settings record with the window's designed bounds in place of its own."""
-    return record[:12] + struct.pack("<iiii", 386, 269, 600, 400) + record[28:]
+    return replace_settings(record, **DESIGNED_BOUNDS)
 
 
 class BadStart:

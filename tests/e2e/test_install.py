@@ -9,13 +9,13 @@ import shutil
 import stat
 import subprocess
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from apt_root import build_dir, build_package
 from desktop import wait_for
-from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log
+from fixtures import (LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log,
+                      read_png)
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
 from sky import SkyPosition, correlation, luminance_blocks, quad_half_size, view_units
 from sky import wait_tick_period, window_client
@@ -84,37 +84,6 @@ def make_read_only(top):
             if not os.path.islink(path):
                 os.chmod(path, mode(path) & ~0o222)
     os.chmod(top, mode(top) & ~0o222)
-
-
-def read_png(data):
-    """Width, height, colour type and rows of 8-bit RGBA pixels (red, green, blue,
-    alpha) of a PNG file."""
-    program.expect(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
-    colour_type = data[25]
-    program.expect(data[24] == 8 and colour_type == 6, f"not 8-bit RGBA: {data[24:26]}")
-    chunks, at = b"", 8
-    while at < len(data):
-        size = int.from_bytes(data[at:at + 4], "big")
-        if data[at + 4:at + 8] == b"IDAT":
-            chunks += data[at + 8:at + 8 + size]
-        at += 12 + size
-    raw = zlib.decompress(chunks)
-    stride, rows, above = width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = row[i - 4] if i >= 4 else 0
-            b, c = above[i], above[i - 4] if i >= 4 else 0
-            p = a + b - c
-            predictor = [0, a, b, (a + b) // 2,
-                         a if abs(p - a) <= min(abs(p - b), abs(p - c)) else
-                         b if abs(p - b) <= abs(p - c) else c][kind]
-            row[i] = (row[i] + predictor) & 0xFF
-        rows.append(bytes(row))
-        above = row
-    return width, height, colour_type, rows
 
 
 def pixel_luminance(rows, x, y):

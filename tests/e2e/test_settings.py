@@ -7,7 +7,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, replace_settings, settings_bytes
 from program import MARKER_SKY, PANEL_SIZE, SHUTDOWN_LINES, STARTUP_LINES, TICK, open_panel
 from sky import check_tick_period, check_turning, watch_sky, window_client
 
@@ -16,10 +16,10 @@ class Settings(program.DesktopTestCase):
     def test_a_longer_file_is_read_as_its_first_48_bytes_and_saved_back_as_48(self):
         desk = self.desk
         # 252 is what a typed -4 leaves; the unsigned ceiling makes it 40 for a 512 sky.
-        record = bytearray(settings_bytes(FrPerSec=252, Dfi=150, Border=1, X0=-0.2, Y0=0.3))
-        record[1:4], record[10:12] = b"\x01\x02\x03", b"\x04\x05"
-        record[28:32] = b"\x06\x07\x08\x09"
-        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: bytes(record) + b"tail" * 5})
+        record = settings_bytes(FrPerSec=252, Reserved1=b"\x01\x02\x03", Dfi=150, Border=1,
+                                Reserved2=b"\x04\x05", Reserved3=b"\x06\x07\x08\x09", X0=-0.2,
+                                Y0=0.3)
+        prog = self.start({SKY_FILE: MARKER_SKY, SETTINGS_FILE: record + b"tail" * 5})
         window = prog.main_window()
         self.assertTrue(desk.prop_ints(window, "_NET_FRAME_EXTENTS") in (None, [0, 0, 0, 0]),
                         "a saved frame came back")
@@ -29,9 +29,8 @@ class Settings(program.DesktopTestCase):
         self.assertTrue(prog.wait_exit() == [], "error reports on the way out")
         check_tick_period(prog.log(), 25, "a saved frame rate of 252 with a 512 sky")
         data = prog.read(SETTINGS_FILE)
-        expected = bytearray(record)
-        expected[0], expected[9] = 40, 0
-        self.assertTrue(data == bytes(expected), f"saved {len(data)} bytes {data.hex()}, "
+        expected = replace_settings(record, FrPerSec=40, Border=0)
+        self.assertTrue(data == expected, f"saved {len(data)} bytes {data.hex()}, "
                         f"expected {expected.hex()}")
 
     def test_next_start_takes_the_saved_settings_at_the_saved_bounds_without_the_frame(self):

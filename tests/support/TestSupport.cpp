@@ -38,56 +38,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
-
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-namespace {
-
-void Put(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
-
-void WriteBmp24(const std::string& name, int width, int height,
-                const std::function<TColor(int, int)>& colour, bool topDown) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  std::string bmp = "BM";
-  Put(bmp, 54 + rowBytes * height, 4);
-  Put(bmp, 0, 4);
-  Put(bmp, 54, 4);
-  Put(bmp, 40, 4);
-  Put(bmp, width, 4);
-  Put(bmp, topDown ? -height : height, 4);
-  Put(bmp, 1, 2);
-  Put(bmp, 24, 2);
-  Put(bmp, 0, 4);
-  Put(bmp, rowBytes * height, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 2835, 4);
-  Put(bmp, 0, 4);
-  Put(bmp, 0, 4);
-  for (int row = 0; row < height; ++row) {
-    const int y = topDown ? row : height - 1 - row;
-    for (int x = 0; x < width; ++x) {
-      const TColor c = colour(x, y);
-      bmp.push_back(static_cast<char>((c >> 16) & 0xFF));  // blue
-      bmp.push_back(static_cast<char>((c >> 8) & 0xFF));   // green
-      bmp.push_back(static_cast<char>(c & 0xFF));          // red
-    }
-    bmp.append(rowBytes - width * 3, '\0');
-  }
-  WriteFile(name, bmp);
 }
 
 TinyTmpfs::TinyTmpfs(const std::string& dir, int kilobytes) : dir_(dir) {

@@ -1,5 +1,6 @@
-// Shared pieces of the tests: temporary program directories, files, BMP
-// fixtures, waiting on the event loop, and the main window in a harness.
+// Shared pieces of the tests: temporary program directories, reading files back
+// (Fixtures.h writes them), waiting on the event loop, and the main window in a
+// harness.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "Graphics.h"
 
 class TForm1;
@@ -27,13 +29,7 @@ class TempDir {
   std::string path_;
 };
 
-void WriteFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& name);
-
-// Writes an uncompressed 24-bit BMP; colour(x, y) is red in the lowest byte and
-// y counts from the top.
-void WriteBmp24(const std::string& name, int width, int height,
-                const std::function<TColor(int x, int y)>& colour, bool topDown = false);
 
 // The log's lines, without the time stamps ("h:m:s:ms : "), as UTF-8.
 std::vector<std::string> LogMessages(const std::string& logName);
