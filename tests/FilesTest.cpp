@@ -83,6 +83,14 @@ void SaveNewRecord(TFileOf<Record>& file) {
   file.Close();
 }
 
+// Three outcomes, each an error's text or empty, separated by bars.
+std::string Outcomes(const std::string& first, const std::string& second,
+                     const std::string& third) {
+  std::string joined = first;
+  joined.append("|").append(second).append("|").append(third);
+  return joined;
+}
+
 class RecordFile : public testing::Test {
  protected:
   void WriteRecords(std::initializer_list<Record> records) {
@@ -322,11 +330,11 @@ TEST_F(RecordFile, ALinkIsFollowedOnlyWhenItIsTheUsersOwn) {
       log.Assign(name);
       const std::string logged = ErrorOf([&] { log.Rewrite(); });
       if (logged.empty()) log.Close();
-      return reset + "|" + save + "|" + logged;
+      return Outcomes(reset, save, logged);
     };
     const std::string outcome = c.asNobody ? AsNobody(run).value_or("") : run();
     const std::string denied = "File access denied";
-    EXPECT_EQ(outcome, c.followed ? "||" : denied + "|" + denied + "|" + denied);
+    EXPECT_EQ(outcome, c.followed ? Outcomes("", "", "") : Outcomes(denied, denied, denied));
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(name)));
     EXPECT_EQ(ReadFile(privateFile), c.followed ? "" : BytesOf(MakeRecord('a')));
   }

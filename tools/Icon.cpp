@@ -86,7 +86,8 @@ std::vector<IconStar> BrightestInView(const DiffuseGrid& grid, int size, std::si
     if (!crowded) shown.push_back({star, at, 0.0});
   }
   for (std::size_t rank = 0; rank < shown.size(); ++rank) {
-    const double t = shown.size() > 1 ? static_cast<double>(rank) / (shown.size() - 1) : 0.0;
+    const double t =
+        shown.size() > 1 ? static_cast<double>(rank) / static_cast<double>(shown.size() - 1) : 0.0;
     shown[rank].brightness = Lerp(1.0, kFaintestShown, t);
   }
   return shown;
@@ -201,8 +202,9 @@ std::string MakeIconSvg() {
     for (int i = -1; i <= kSvgCells; ++i) {
       Rgb sum;
       for (int n = 0; n < kSubsamples * kSubsamples; ++n) {
-        const double u = (i + (n % kSubsamples + 0.5) / kSubsamples) * kCell;
-        const double v = (j + (n / kSubsamples + 0.5) / kSubsamples) * kCell;
+        const int column = n % kSubsamples, row = n / kSubsamples;
+        const double u = (i + (column + 0.5) / kSubsamples) * kCell;
+        const double v = (j + (row + 0.5) / kSubsamples) * kCell;
         const Rgb light = grid.At(SkyPoint(u, v, kSvgSize)).light;
         sum = {sum.r + light.r, sum.g + light.g, sum.b + light.b};
       }
