@@ -121,6 +121,10 @@ TForm::Impl::Impl(TForm* owner)
   container->setFocusPolicy(Qt::NoFocus);
   container->lower();
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+  // The drawing surface covers the whole client area, so the form's own background
+  // is never seen; painting it would cost a backing store as large as the window,
+  // shared with the X server. Qt makes one only once a control is painted.
+  widget->setAttribute(Qt::WA_NoSystemBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
 }
@@ -390,7 +394,6 @@ void TForm::SetColor(TColor color) {
   QPalette palette = impl_->widget->palette();
   palette.setColor(QPalette::Window, ToQColor(color));
   impl_->widget->setPalette(palette);
-  impl_->widget->setAutoFillBackground(true);
 }
 
 void TForm::SetFont(const TFont& font) { impl_->widget->setFont(ToQFont(font)); }
