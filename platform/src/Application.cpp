@@ -35,12 +35,18 @@ void PrepareEnvironment() {
   // One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
   setenv("LP_NUM_THREADS", "1", 0);
+  // With no session bus D-Bus would start one (dbus-launch, on a process of its
+  // own) when Qt's accessibility first looks for the AT-SPI bus: a wait on every
+  // start, and where dbus-x11 is installed a bus that nobody asked for.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-// Mesa's driver, with LLVM, takes longer to load than Qt takes to start; loaded on
-// a thread of its own meanwhile, it is there when the rendering context is made
-// (in Debian every Mesa driver is this one file under other names). The handle
-// is kept: the context keeps using the driver to the end.
+// Mesa's driver, with LLVM, takes longer to load than the form takes to build and
+// the sky to read; loaded on a thread of its own meanwhile, it is there when the
+// rendering context is made (in Debian every Mesa driver is this one file under
+// other names). Loading holds the dynamic loader's lock, so it starts once Qt has
+// loaded its own plugins, which would otherwise wait for it. The handle is kept:
+// the context keeps using the driver to the end.
 void PreloadMesaDriver() {
   const char* paths = std::getenv("LIBGL_DRIVERS_PATH");
   std::string dir = paths ? std::string(paths) : std::string(SKYTURN_MESA_DRIVER_DIR);
@@ -93,13 +99,13 @@ void TApplication::Initialize() {
   PrepareEnvironment();
   // Qt would abort without one; the program says so and leaves every file alone.
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
-  PreloadMesaDriver();
   // Qt names the windows' class (WM_CLASS) after the program's name and its
   // application name: both are the title.
   static int argc = 1;
   static std::string name = Title();
   static char* argv[] = {name.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
+  PreloadMesaDriver();
   QApplication::setApplicationName(QString::fromStdString(Title()));
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
