@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -105,6 +106,10 @@ void TApplication::Initialize() {
   static std::string name = Title();
   static char* argv[] = {name.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
+  // A new thread waits while another loads a library. Qt's accessibility makes
+  // one (D-Bus's) on first use, the first label's text; asked for now, it need
+  // not wait for the driver.
+  QAccessible::isActive();
   PreloadMesaDriver();
   QApplication::setApplicationName(QString::fromStdString(Title()));
   // The main form's closing ends the loop, not the last window's: an error report
