@@ -216,6 +216,7 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   shown_ = true;
+  ShowControls();
   if (Hosted()) {
     impl_->widget->show();
     return;
