@@ -67,7 +67,7 @@ class TypedText : public QValidator {
 // the fonts, which a program whose controls stay hidden never needs.
 class SpinWidget : public QWidget {
  public:
-  SpinWidget(QWidget* parent)
+  explicit SpinWidget(QWidget* parent)
       : QWidget(parent), up(new QToolButton(this)), down(new QToolButton(this)) {
     for (QToolButton* b : {up, down}) {
       b->setAutoRepeat(true);
