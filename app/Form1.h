@@ -100,6 +100,9 @@ class TForm1 : public TForm {
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);
   void OpenPrefs();
+  void ReleaseTexels();
+
+  bool TexelsReleased = false;
 };
 
 extern TForm1* Form1;

@@ -10,6 +10,7 @@
 #include "Cp1251.h"
 #include "Form1.h"
 #include "Log.h"
+#include "Memory.h"
 #include "Texels.h"
 
 namespace {
@@ -20,6 +21,8 @@ struct SkySize {
   int side;
   std::uint8_t* (*texels)(TForm1& form);
   std::uint8_t maxFps;
+
+  std::size_t Bytes() const { return static_cast<std::size_t>(side) * side * 3; }
 };
 constexpr SkySize kSmallSky = {512, [](TForm1& form) { return form.Tex512; }, 40};
 constexpr SkySize kLargeSky = {1024, [](TForm1& form) { return form.Tex1024; }, 20};
@@ -36,6 +39,10 @@ void TForm1::LoadSky() {
   WriteLog("текстура "_cp1251 + NumStr(SkyBmp->Width()));
   const SkySize& size = SizeOf(*SkyBmp);
   CopyTexels(*SkyBmp, size.texels(*this), size.side);
+  // Only the texels are read from here on, and only the filled buffer of them.
+  SkyBmp->FreeImage();
+  const SkySize& unused = &size == &kSmallSky ? kLargeSky : kSmallSky;
+  ZeroAndRelease(unused.texels(*this), unused.Bytes());
   spFrPerSec->SetMaxValue(size.maxFps);
   Cfg.FrPerSec = static_cast<std::uint8_t>(MinInt32(MaxByte(Cfg.FrPerSec, 1), size.maxFps));
 }
@@ -144,6 +151,14 @@ void TForm1::Timer1Timer() {
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+// Once a frame has shown the texture, the texel buffers are never read again:
+// their memory goes back to the system, and they read as zeros.
+void TForm1::ReleaseTexels() {
+  ZeroAndRelease(Tex512, sizeof Tex512);
+  ZeroAndRelease(Tex1024, sizeof Tex1024);
+  TexelsReleased = true;
+}
+
 void TForm1::FormPaint() {
   if (!Timer1->Enabled()) return;
   if (DfiDeg == 0) return;
@@ -184,6 +199,7 @@ void TForm1::FormPaint() {
   glEnd();
   glFlush();
   SwapBuffers(dc);
+  if (!TexelsReleased) ReleaseTexels();
 
   // The model-view matrix is never reset. After a fold the undo turns back 180
   // degrees less than the turn, so the matrix keeps a half turn while Fi restarts

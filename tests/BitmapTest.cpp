@@ -133,6 +133,19 @@ TEST(BitmapPixels, RedIsTheLowestByte) {
   EXPECT_EQ(bmp.Pixel(0, 0), 0xBADCFEu);
 }
 
+// The sky's pixels are freed once copied; its size is still asked for.
+TEST(BitmapPixels, FreedPixelsReadInvalidAndTheSizeStays) {
+  TempDir dir;
+  WriteBmp24(dir / "a.bmp", 3, 2, [](int, int) { return RGB(1, 2, 3); });
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "a.bmp");
+  bmp.FreeImage();
+  EXPECT_EQ(bmp.Width(), 3);
+  EXPECT_EQ(bmp.Height(), 2);
+  EXPECT_EQ(bmp.Pixel(0, 0), clInvalid);
+  EXPECT_EQ(bmp.Pixel(2, 1), clInvalid);
+}
+
 TEST(BitmapPixels, ReadsOutsideThePictureAreInvalid) {
   TBitmap empty;
   EXPECT_EQ(empty.Pixel(0, 0), clInvalid);

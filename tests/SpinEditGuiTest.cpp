@@ -215,3 +215,34 @@ TEST_F(SpinEditTest, OnlyDigitsAndSignsCanBeTyped) {
 }
 
 }  // namespace
+
+// Until it is first shown a spin edit has no field of its own; its text, its
+// value and its change event behave the same, and the field shows that text.
+TEST(SpinEditNotYetShown, KeepsItsTextAndChangesUntilItsFieldIsMade) {
+  TForm form;
+  auto* spin = new TSpinEdit(&form);
+  spin->SetBounds(10, 10, 65, 22);
+  spin->SetMinValue(-5);
+  spin->SetMaxValue(100);
+  std::vector<std::string> changes;
+  spin->OnChange = [&] { changes.push_back(spin->Text()); };
+  spin->SetValue(7);
+  spin->SetValue(7);
+  spin->SetText("-");
+  spin->UpClick();
+  EXPECT_EQ(changes, (std::vector<std::string>{"7", "-", "-4"}));
+  EXPECT_EQ(spin->Value(), -4);
+  EXPECT_EQ(WidgetOf(*spin)->findChild<QLineEdit*>(), nullptr);
+
+  form.Show();
+  ASSERT_TRUE(WaitUntil([&] { return WidgetOf(*spin)->isVisible(); }));
+  auto* edit = WidgetOf(*spin)->findChild<QLineEdit*>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->text(), QString("-4"));
+  EXPECT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->geometry(), QRect(0, 0, 50, 22));
+  spin->SetValue(3);
+  EXPECT_EQ(edit->text(), QString("3"));
+  EXPECT_EQ(changes.back(), "3");
+  EXPECT_EQ(changes.size(), 4u);
+}

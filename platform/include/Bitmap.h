@@ -23,9 +23,13 @@ class TBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  // The colour at (x, y), red in the lowest byte; clInvalid outside the picture.
+  // Frees the pixels once nothing needs them any more; the size stays.
+  void FreeImage();
+
+  // The colour at (x, y), red in the lowest byte; clInvalid outside the picture,
+  // and everywhere once the pixels are freed.
   TColor Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return clInvalid;
+    if (!rows_ || x < 0 || y < 0 || x >= width_ || y >= height_) return clInvalid;
     const std::uint32_t argb =
         rows_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x)];
     return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);

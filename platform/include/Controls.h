@@ -43,8 +43,12 @@ class TControl {
   // Registers the control with its parent, which owns it from then on.
   TControl(TWinControl* parent, std::unique_ptr<Impl> impl);
   virtual void VisibilityChanged(bool /*visible*/) {}
+  // Runs when the control may come into sight: it, or a window that holds it, is
+  // shown. Parts that matter only once seen are made here.
+  virtual void Shown() {}
 
  private:
+  friend class TWinControl;
   void ApplyLook();
 
   std::unique_ptr<Impl> impl_;
@@ -67,6 +71,8 @@ class TWinControl {
 
  protected:
   void DestroyControls() { controls_.clear(); }
+  // The controls that are not hidden, and theirs, may now come into sight.
+  void ShowControls();
 
  private:
   friend class TControl;

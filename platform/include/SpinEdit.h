@@ -34,9 +34,14 @@ class TSpinEdit : public TControl {
 
   std::function<void()> OnChange;
 
+ protected:
+  void Shown() override;
+
  private:
   int CheckValue(int value) const;
   void Step(int delta);
+
+  std::string text_;  // the text until the field is made
 
   int minValue_ = 0;
   int maxValue_ = 0;

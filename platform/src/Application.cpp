@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -42,6 +43,10 @@ void PrepareEnvironment() {
   // One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
   setenv("LP_NUM_THREADS", "1", 0);
+  // With no session bus D-Bus would start one (dbus-launch, on a process of its
+  // own) when Qt's accessibility first looks for the AT-SPI bus: a wait on every
+  // start, and where dbus-x11 is installed a bus that nobody asked for.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
@@ -87,12 +92,17 @@ void TApplication::Initialize() {
   PrepareEnvironment();
   // Qt would abort without one; the program says so and leaves every file alone.
   if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
-  PreloadMesaDriver();
   // Qt takes the windows' class (WM_CLASS) from -name and the application name.
   static int argc = 3;
   static std::string instance = kWindowInstance, nameOption = "-name";
   static char* argv[] = {instance.data(), nameOption.data(), instance.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
+  // A new thread waits while another loads a library. Qt's accessibility makes
+  // one (D-Bus's) on first use, the first label's text; asked for now, it need
+  // not wait for the driver. The driver's load holds the dynamic loader's lock,
+  // so it starts once Qt has loaded its own plugins, which would otherwise wait.
+  QAccessible::isActive();
+  PreloadMesaDriver();
   QApplication::setApplicationName(QString::fromLatin1(kWindowClass));
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.

@@ -144,3 +144,9 @@ void TBitmap::LoadFromFile(const std::string& name) {
   rows_ = reinterpret_cast<const std::uint32_t*>(image_->pixels.constBits());
   stride_ = static_cast<std::size_t>(image_->pixels.bytesPerLine()) / 4;
 }
+
+void TBitmap::FreeImage() {
+  rows_ = nullptr;
+  stride_ = 0;
+  image_.reset();
+}

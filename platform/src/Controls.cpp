@@ -36,7 +36,11 @@ void TControl::SetVisible(bool visible) {
   QWidget* focus = impl_->widget->window()->focusWidget();
   const bool hadFocus = focus && (focus == impl_->widget || impl_->widget->isAncestorOf(focus));
   impl_->widget->setVisible(visible);
-  if (visible) impl_->widget->raise();
+  if (visible) {
+    impl_->widget->raise();
+    Shown();
+    if (auto* window = dynamic_cast<TWinControl*>(this)) window->ShowControls();
+  }
   if (!visible && hadFocus) WindowOf(*parent_)->setFocus(Qt::OtherFocusReason);
   VisibilityChanged(visible);
 }
@@ -77,6 +81,16 @@ void TControl::ApplyLook() {
 }
 
 TWinControl::~TWinControl() = default;
+
+void TWinControl::ShowControls() {
+  for (const auto& c : controls_) {
+    if (!c->Visible()) continue;
+    c->Shown();
+    if (auto* window = dynamic_cast<TWinControl*>(c.get())) window->ShowControls();
+  }
+  // Controls made only now join the order they were given.
+  UpdateTabOrder();
+}
 
 void TWinControl::UpdateTabOrder() {
   std::vector<TControl*> chain;

@@ -121,6 +121,10 @@ TForm::Impl::Impl(TForm* owner)
   container->setFocusPolicy(Qt::NoFocus);
   container->lower();
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+  // The drawing surface covers the whole client area, so the form's own background
+  // is never seen; painting it would cost a backing store as large as the window,
+  // shared with the X server. Qt makes one only once a control is painted.
+  widget->setAttribute(Qt::WA_NoSystemBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
 }
@@ -213,6 +217,7 @@ void TForm::DoDestroy() {
 
 void TForm::Show() {
   shown_ = true;
+  ShowControls();
   if (Hosted()) {
     // Below the host's other children: on the root window, the other programs'
     // windows stay above the sky, as above a desktop's background. Lowered before
@@ -400,7 +405,6 @@ void TForm::SetColor(TColor color) {
   QPalette palette = impl_->widget->palette();
   palette.setColor(QPalette::Window, ToQColor(color));
   impl_->widget->setPalette(palette);
-  impl_->widget->setAutoFillBackground(true);
 }
 
 void TForm::SetFont(const TFont& font) { impl_->widget->setFont(ToQFont(font)); }

@@ -62,16 +62,13 @@ class TypedText : public QValidator {
   const TSpinEdit* spin_;
 };
 
+// The edit field is made when the control is first shown: a field lays out its
+// text as it is made, and the first text laid out starts fontconfig and loads
+// the fonts, which a program whose controls stay hidden never needs.
 class SpinWidget : public QWidget {
  public:
-  SpinWidget(QWidget* parent, TSpinEdit* spin)
-      : QWidget(parent),
-        edit(new SpinField(this, spin)),
-        up(new QToolButton(this)),
-        down(new QToolButton(this)) {
-    edit->setFrame(true);
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    setFocusProxy(edit);
+  explicit SpinWidget(QWidget* parent)
+      : QWidget(parent), up(new QToolButton(this)), down(new QToolButton(this)) {
     for (QToolButton* b : {up, down}) {
       b->setAutoRepeat(true);
       b->setFocusPolicy(Qt::NoFocus);
@@ -80,34 +77,56 @@ class SpinWidget : public QWidget {
     down->setArrowType(Qt::DownArrow);
   }
 
-  SpinField* edit;
+  void MakeField(TSpinEdit* spin, const QString& text) {
+    edit = new SpinField(this, spin);
+    edit->setFrame(true);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit->setText(text);
+    setFocusProxy(edit);
+    PlaceField();
+    edit->show();
+  }
+
+  SpinField* edit = nullptr;  // until first shown
   QToolButton* up;
   QToolButton* down;
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     const int half = height() / 2;
-    edit->setGeometry(0, 0, width() - kButtonWidth, height());
+    PlaceField();
     up->setGeometry(width() - kButtonWidth, 0, kButtonWidth, half);
     down->setGeometry(width() - kButtonWidth, half, kButtonWidth, height() - half);
   }
+
+ private:
+  void PlaceField() {
+    if (edit) edit->setGeometry(0, 0, width() - kButtonWidth, height());
+  }
 };
 
-SpinField* EditOf(const TSpinEdit& spin) { return static_cast<SpinWidget*>(WidgetOf(spin))->edit; }
+SpinWidget* SpinOf(const TSpinEdit& spin) { return static_cast<SpinWidget*>(WidgetOf(spin)); }
+SpinField* EditOf(const TSpinEdit& spin) { return SpinOf(spin)->edit; }
 
 }  // namespace
 
 TSpinEdit::TSpinEdit(TWinControl* parent)
-    : TControl(parent, Wrapping(new SpinWidget(ContainerOf(*parent), this))) {
-  auto* widget = static_cast<SpinWidget*>(WidgetOf(*this));
-  widget->edit->setValidator(new TypedText(widget->edit, this));
-  QObject::connect(widget->edit, &QLineEdit::textChanged, [this] {
-    if (OnChange) Application->Dispatch(OnChange);
-  });
+    : TControl(parent, Wrapping(new SpinWidget(ContainerOf(*parent)))) {
+  SpinWidget* widget = SpinOf(*this);
   QObject::connect(widget->up, &QToolButton::clicked,
                    [this] { Application->Dispatch([this] { UpClick(); }); });
   QObject::connect(widget->down, &QToolButton::clicked,
                    [this] { Application->Dispatch([this] { DownClick(); }); });
+}
+
+void TSpinEdit::Shown() {
+  SpinWidget* widget = SpinOf(*this);
+  if (widget->edit) return;
+  widget->MakeField(this, ToQString(text_));
+  widget->edit->setValidator(new TypedText(widget->edit, this));
+  QObject::connect(widget->edit, &QLineEdit::textChanged, [this] {
+    if (OnChange) Application->Dispatch(OnChange);
+  });
 }
 
 int TSpinEdit::Value() const {
@@ -136,11 +155,20 @@ void TSpinEdit::Step(int delta) {
 
 void TSpinEdit::SetValue(int value) { SetText(std::to_string(CheckValue(value))); }
 
-std::string TSpinEdit::Text() const { return FromQString(EditOf(*this)->text()); }
+std::string TSpinEdit::Text() const {
+  const SpinField* field = EditOf(*this);
+  return field ? FromQString(field->text()) : text_;
+}
 
 void TSpinEdit::SetText(const std::string& text) {
-  const QString qtext = ToQString(text);
   SpinField* field = EditOf(*this);
+  if (!field) {
+    if (text == text_) return;
+    text_ = text;
+    if (OnChange) Application->Dispatch(OnChange);
+    return;
+  }
+  const QString qtext = ToQString(text);
   if (field->text() == qtext) return;
   const bool outer = field->settingText;  // a setter inside the change event nests
   field->settingText = true;
