@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,18 @@ class Shot {
 
   std::vector<TColor> pixels_;
 };
+
+// The frames read back here are the window's own, as a compositing manager
+// receives them; the fade-in's blend without one is FadeGuiTest's.
+class FramesAlone : public testing::Environment {
+ public:
+  void SetUp() override { standIn_ = std::make_unique<CompositingManagerStandIn>(); }
+  void TearDown() override { standIn_.reset(); }
+
+ private:
+  std::unique_ptr<CompositingManagerStandIn> standIn_;
+};
+testing::Environment* const framesAlone = testing::AddGlobalTestEnvironment(new FramesAlone);
 
 struct Bounds {
   int width = 800, height = 600;

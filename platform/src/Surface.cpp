@@ -70,6 +70,34 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
   if (isExposed()) Paint();
 }
 
+// Nothing of the window is on the screen yet: what the screen shows under it is
+// the desktop it is about to cover.
+void TDeviceContext::showEvent(QShowEvent* event) {
+  QWindow::showEvent(event);
+  if (mappedBefore_) return;
+  mappedBefore_ = true;
+  if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
+}
+
+QRect TDeviceContext::ScreenBounds() const {
+  const qreal ratio = devicePixelRatio();
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  return {static_cast<int>(origin.x() * ratio), static_cast<int>(origin.y() * ratio),
+          static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+}
+
+// A window moved or resized during the fade no longer covers the picture taken;
+// it then shows its frames as they are.
+void TDeviceContext::BeforeSwap() {
+  if (!backdrop_) return;
+  if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
+    backdrop_->Release();
+    backdrop_.reset();
+    return;
+  }
+  if (!CompositingManagerRuns()) backdrop_->DrawOver(opacity_);
+}
+
 void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }
 
 void TDeviceContext::mousePressEvent(QMouseEvent* event) {
