@@ -96,8 +96,8 @@ bool TBackdrop::Upload() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // Four bytes a texel keep every row aligned as the default unpacking expects.
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, part_.width(), part_.height(), GL_RGBA,
-                  GL_UNSIGNED_BYTE, rgba_.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, part_.width(), part_.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                  rgba_.data());
   right_ = static_cast<float>(part_.width()) / static_cast<float>(width);
   bottom_ = static_cast<float>(part_.height()) / static_cast<float>(height);
   rgba_ = {};

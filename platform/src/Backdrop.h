@@ -28,11 +28,11 @@ class TBackdrop {
   TBackdrop(const QRect& window, const QRect& part) : window_(window), part_(part) {}
   bool Upload();
 
-  QRect window_;                     // the window's bounds when taken
-  QRect part_;                       // the part of them that lies on the root
-  std::vector<std::uint8_t> rgba_;   // the picture, top row first, until uploaded
-  unsigned texture_ = 0;             // 0 until uploaded
-  float right_ = 1, bottom_ = 1;     // where the picture ends in its texture
+  QRect window_;                    // the window's bounds when taken
+  QRect part_;                      // the part of them that lies on the root
+  std::vector<std::uint8_t> rgba_;  // the picture, top row first, until uploaded
+  unsigned texture_ = 0;            // 0 until uploaded
+  float right_ = 1, bottom_ = 1;    // where the picture ends in its texture
 };
 
 // Whether a compositing manager blends the windows of the program's screen now.

@@ -79,11 +79,14 @@ void TDeviceContext::showEvent(QShowEvent* event) {
   if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
 }
 
+// Inside the form's window, where that window goes is the form's widget's to say:
+// Qt hands it on to the native window only as that window maps.
 QRect TDeviceContext::ScreenBounds() const {
+  QRect bounds = geometry();
+  if (parent()) bounds.translate(TForm::Impl::Of(*form_).widget->geometry().topLeft());
   const qreal ratio = devicePixelRatio();
-  const QPoint origin = mapToGlobal(QPoint(0, 0));
-  return {static_cast<int>(origin.x() * ratio), static_cast<int>(origin.y() * ratio),
-          static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
+  return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
+          static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
 }
 
 // A window moved or resized during the fade no longer covers the picture taken;
