@@ -37,8 +37,8 @@ class BrightWindow {
  public:
   BrightWindow() {
     Display* display = XDisplay();
-    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, 0,
-                                  kBright);
+    window_ =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, 0, kBright);
     XMapWindow(display, window_);
     XSync(display, False);
     RunEventsFor(100);

@@ -139,7 +139,8 @@ class Xlib:
 
     def solid_window(self, left, top, width, height, rgb):
         """Maps a window of one colour, which the X server itself paints; it lasts until
-        destroy_window or the end of this connection."""
+        destroy_window or the end of this connection. A window manager frames it and
+        places it where it likes (move it with xdotool windowmove)."""
         r, g, b = rgb
         window = self._x.XCreateSimpleWindow(self._dpy, self._root, left, top, width, height, 0,
                                              0, (r << 16) | (g << 8) | b)

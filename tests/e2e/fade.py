@@ -14,10 +14,15 @@ SKY = (20, 40, 90)  # dark, and each channel its own, so a swapped channel shows
 BRIGHT = (250, 220, 170)
 # Under the program, partly over the root's own pattern: both show through.
 BRIGHT_BOUNDS = (160, 140, 800, 640)  # left, top, width, height
+BRIGHT_MIDDLE = (BRIGHT_BOUNDS[0] + BRIGHT_BOUNDS[2] // 2, BRIGHT_BOUNDS[1] + BRIGHT_BOUNDS[3] // 2)
 
-# 40 frames a second with a 512 sky: 255 steps take about 6.4 s.
-FILES = {SKY_FILE: marker_sky(512, background=SKY),
-         SETTINGS_FILE: settings_bytes(FrPerSec=40, Dfi=100)}
+
+
+def files(fps=40):
+    """The plain sky at a rate: at 40 frames a second (a 512 sky's most) 255 steps take
+    about 6.4 s."""
+    return {SKY_FILE: marker_sky(512, background=SKY),
+            SETTINGS_FILE: settings_bytes(FrPerSec=fps, Dfi=100)}
 
 # The turning square always covers the screen within this distance of its centre;
 # beyond it, at some angles, the cleared black shows instead of the sky.
@@ -95,31 +100,58 @@ def check_sky_alone(stage, what):
     expect(all(p == SKY for p in covered), f"{what}: the sky does not cover the screen's middle")
 
 
+def bright_desktop(case, desk):
+    """Maps the bright window and returns the desktop's screenshot once it has settled."""
+    bright = desk.xlib.solid_window(*BRIGHT_BOUNDS, BRIGHT)
+    case.addCleanup(desk.xlib.destroy_window, bright)
+    left, top, _, _ = BRIGHT_BOUNDS
+    if desk.window_manager:
+        desk.run(["xdotool", "windowmove", str(bright), str(left), str(top)])
+    shots = [desk.shot()]
+
+    def settled():
+        shots.append(desk.shot())
+        a, b = shots[-2:]
+        return (_pixel(b, *BRIGHT_MIDDLE) == BRIGHT and
+                (a.red, a.green, a.blue) == (b.red, b.green, b.blue))
+
+    wait_for(settled, 5, "the bright window to show", interval=0.1)
+    return shots[-1]
+
+
+def bright_area(margin=0):
+    """The bright window's bounds (left, top, right, bottom), less a margin all round."""
+    left, top, width, height = BRIGHT_BOUNDS
+    return left + margin, top + margin, left + width - margin, top + height - margin
+
+
+def end(prog):
+    """Ends the program with SIGTERM, as a key does: without a window manager nothing
+    gives it the keyboard."""
+    prog.proc.send_signal(signal.SIGTERM)
+    expect(prog.wait_exit() == [], "error reports came up")
+
+
 def watch_the_fade(case, desk):
     """Starts the program over a bright window and checks the three stages of its fade
     against the desktop: about 10 steps in the desktop still shows through, half way it
-    is half of each, after the last step only the sky shows."""
-    bright = desk.xlib.solid_window(*BRIGHT_BOUNDS, BRIGHT)
-    case.addCleanup(desk.xlib.destroy_window, bright)
-    left, top, width, height = BRIGHT_BOUNDS
-    wait_for(lambda: _pixel(desk.shot(), left + width // 2, top + height // 2) == BRIGHT, 5,
-             "the bright window to show")
-    desktop = desk.shot()
-    prog = case.start(FILES)
+    is half of each, after the last step only the sky shows. A window manager frames the
+    bright window and redraws the frame as the focus moves to the program, so then only
+    what is well inside the bright window is compared."""
+    desktop = bright_desktop(case, desk)
+    area = bright_area(margin=40) if desk.window_manager else (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+    prog = case.start(files())
     window = prog.main_window()
     early = Stage(desk, window, 10)
     half = Stage(desk, window, 128)
     # A few frames later, so that the frame on the screen is one drawn opaque.
     opaque = Stage(desk, window, 255, settle=0.3)
-    step = check_blend(desktop, early, "about 10 steps in")
+    step = check_blend(desktop, early, "about 10 steps in", area)
     expect(step <= 40, f"the first stage was read at step {step}")
-    brightness = sum(_pixel(early.shot, left + 10, top + 10)) / sum(BRIGHT)
+    brightness = sum(_pixel(early.shot, *BRIGHT_MIDDLE)) / sum(BRIGHT)
     expect(brightness > 0.85, f"about 10 steps in, the desktop shows at {brightness:.2f} of its "
            "brightness")
-    step = check_blend(desktop, half, "half way")
+    step = check_blend(desktop, half, "half way", area)
     expect(100 <= step <= 160, f"the half-way stage was read at step {step}")
     check_sky_alone(opaque, "after the last step")
-    # Without a window manager nothing gives the program the keyboard; it ends on
-    # SIGTERM as on a key.
-    prog.proc.send_signal(signal.SIGTERM)
-    expect(prog.wait_exit() == [], "error reports came up")
+    end(prog)

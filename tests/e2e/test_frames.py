@@ -1,11 +1,12 @@
 """The frames: the sky turns clockwise about the centre, upright, one step a render
-tick, fading in."""
+tick, fading in, on a desktop whose compositing manager blends the window."""
 
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
+from fade import watch_the_fade
 from fixtures import SETTINGS_FILE, SKY_FILE, settings_bytes
 from program import MARKER_SKY, TICK
 from sky import check_turning, watch_sky, window_client
@@ -25,6 +26,9 @@ class Frames(program.DesktopTestCase):
         brightness = [p.found["red"]["brightness"] for p in positions if "red" in p.found]
         self.assertTrue(brightness == sorted(brightness) and brightness[-1] > brightness[0],
                         f"the sky does not fade in: red square's brightness over time {brightness}")
+
+    def test_the_compositing_manager_blends_the_fade_in_over_the_desktop(self):
+        watch_the_fade(self, self.desk)
 
 
 if __name__ == "__main__":
