@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "Form1.h"
 #include "Settings.h"
 #include "Surface.h"
@@ -240,4 +241,25 @@ TEST(Fade, AWindowThatStartsWithACompositingManagerBlendsOnceItGoes) {
   ExpectNear(SwapBlackFrameAt(form, 30), {0, 0, 0});
   compositor.reset();
   ExpectNear(SwapBlackFrameAt(form, 31), Blended(31));
+}
+
+// In a host's window (a screen saver's) the host does any fading: the frames show
+// at full strength from the first.
+TEST(Fade, InAHostsWindowFramesAreAtFullStrengthFromTheFirst) {
+  Display* display = XDisplay();
+  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), kLeft, kTop, kWidth,
+                                          kHeight, 0, 0, kBright);
+  XMapWindow(display, host);
+  XSync(display, False);
+  RunEventsFor(100);
+  Application->SetHostWindow(host);
+  {
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartOverTheDesktop(harness, dir);
+    ExpectNear(SwapBlackFrameAt(form, 1), {0, 0, 0});
+  }
+  Application->SetHostWindow(0);
+  XDestroyWindow(display, host);
+  XSync(display, False);
 }

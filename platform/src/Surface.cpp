@@ -74,8 +74,8 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
 // the desktop it is about to cover.
 void TDeviceContext::showEvent(QShowEvent* event) {
   QWindow::showEvent(event);
-  if (mappedBefore_) return;
-  mappedBefore_ = true;
+  if (shownBefore_) return;
+  shownBefore_ = true;
   if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
 }
 

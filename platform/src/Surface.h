@@ -47,6 +47,6 @@ class TDeviceContext : public QWindow {
   bool paintPending_ = false;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;
-  bool mappedBefore_ = false;
+  bool shownBefore_ = false;
   std::unique_ptr<TBackdrop> backdrop_;  // while fading in
 };
