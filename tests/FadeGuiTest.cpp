@@ -33,13 +33,14 @@ Display* XDisplay() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
 }
 
-// A window of one colour under the program's, painted by the X server itself.
+// A window of one colour under the left half of the program's, painted by the X
+// server itself; the right half covers the black root.
 class BrightWindow {
  public:
   BrightWindow() {
     Display* display = XDisplay();
-    window_ =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, 0, kBright);
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kLeft + kWidth / 2,
+                                  1024, 0, 0, kBright);
     XMapWindow(display, window_);
     XSync(display, False);
     RunEventsFor(100);
@@ -83,8 +84,8 @@ std::array<int, 3> PixelOf(TForm1& form, int x, int y) {
           static_cast<int>(p & 0xFF)};
 }
 
-// A black frame (the context's clear colour) swapped at this opacity; the middle
-// pixel the window then shows.
+// A black frame (the context's clear colour) swapped at this opacity; what the
+// window then shows in the middle of its left half, over the bright window.
 std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
   form.SetAlphaBlendValue(opacity);
   const HDC dc = form.Canvas->Handle;
@@ -93,7 +94,7 @@ std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
   SwapBuffers(dc);
   wglMakeCurrent(nullptr, nullptr);
   RunEventsFor(50);
-  return PixelOf(form, kWidth / 2, kHeight / 2);
+  return PixelOf(form, kWidth / 4, kHeight / 2);
 }
 
 // The bright desktop at 1 - opacity / 255 over black.
@@ -156,6 +157,9 @@ TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
   for (const std::uint8_t opacity : {1, 10, 128, 200, 254}) {
     SCOPED_TRACE("opacity " + std::to_string(opacity));
     ExpectNear(SwapBlackFrameAt(form, opacity), Blended(opacity));
+    // Each part of the picture over the part of the window it was under.
+    ExpectNear(PixelOf(form, kWidth / 2 - 2, kHeight / 2), Blended(opacity));
+    ExpectNear(PixelOf(form, kWidth / 2 + 2, kHeight / 2), {0, 0, 0});
   }
   ExpectNear(SwapBlackFrameAt(form, 255), {0, 0, 0});
 }
@@ -184,7 +188,7 @@ TEST(Fade, TheBlendPutsBackEveryStateTheFramesRelyOn) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   wglMakeCurrent(nullptr, nullptr);
   RunEventsFor(50);
-  ExpectNear(PixelOf(form, kWidth / 2, kHeight / 2), Blended(60));
+  ExpectNear(PixelOf(form, kWidth / 4, kHeight / 2), Blended(60));
 }
 
 TEST(Fade, OnceOpaqueThePictureIsFreedAndFramesAreTheirOwn) {

@@ -4,6 +4,7 @@
 #include <QExposeEvent>
 #include <QKeyEvent>
 #include <QSurfaceFormat>
+#include <QWidget>
 
 #include "FormImpl.h"
 
@@ -79,11 +80,18 @@ void TDeviceContext::showEvent(QShowEvent* event) {
   if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
 }
 
-// Inside the form's window, where that window goes is the form's widget's to say:
-// Qt hands it on to the native window only as that window maps.
+// Inside a widget's window, where that window goes is the widget's to say: Qt
+// hands it on to the native window only as that window maps.
 QRect TDeviceContext::ScreenBounds() const {
   QRect bounds = geometry();
-  if (parent()) bounds.translate(TForm::Impl::Of(*form_).widget->geometry().topLeft());
+  if (const QWindow* holder = parent()) {
+    if (const QWidget* widget = QWidget::find(holder->winId())) {
+      const QWidget* top = widget->window();
+      bounds.translate(top->geometry().topLeft() + widget->mapTo(top, QPoint(0, 0)));
+    } else {
+      bounds.translate(holder->mapToGlobal(QPoint(0, 0)));
+    }
+  }
   const qreal ratio = devicePixelRatio();
   return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
