@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // Last: Xlib's macros clash with Qt's names.
@@ -30,22 +31,45 @@ bool UnderXwayland(Display* display) {
   return false;
 }
 
-// One colour of a pixel, whatever the visual's masks, scaled to 0..255.
-std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+// One colour of a visual's pixels, scaled to 0..255.
+class Channel {
+ public:
+  explicit Channel(unsigned long mask)
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), top_(mask >> shift_) {}
+
+  std::uint8_t Of(unsigned long pixel) const {
+    const unsigned long value = (pixel & mask_) >> shift_;
+    if (top_ == 255) return static_cast<std::uint8_t>(value);  // every 24-bit visual
+    return static_cast<std::uint8_t>(top_ ? value * 255 / top_ : 0);
+  }
+
+ private:
+  unsigned long mask_;
+  int shift_;
+  unsigned long top_;
+};
+
+// Whether the image's pixels are 32-bit words in this machine's byte order, as
+// with every 24- and 32-bit visual of a local X server.
+bool NativeWords(const XImage* image) {
+  return image->bits_per_pixel == 32 &&
+         (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
 }
 
 std::vector<std::uint8_t> Rgba(XImage* image) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image->width) * image->height * 4);
   std::uint8_t* out = rgba.data();
+  const bool words = NativeWords(image);
+  const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
   for (int y = 0; y < image->height; ++y) {
+    const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
     for (int x = 0; x < image->width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      *out++ = Channel(pixel, image->red_mask);
-      *out++ = Channel(pixel, image->green_mask);
-      *out++ = Channel(pixel, image->blue_mask);
+      std::uint32_t word = 0;
+      if (words) std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+      const unsigned long pixel = words ? word : XGetPixel(image, x, y);
+      *out++ = red.Of(pixel);
+      *out++ = green.Of(pixel);
+      *out++ = blue.Of(pixel);
       *out++ = 255;
     }
   }
@@ -94,7 +118,7 @@ bool TBackdrop::Upload() {
   // One texel a pixel: no filtering, no mipmaps.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // Four bytes a texel keep every row aligned as the default unpacking expects.
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, part_.width(), part_.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                   rgba_.data());
