@@ -216,6 +216,9 @@ void TForm::Show() {
     impl_->widget->show();
     return;
   }
+  // In place before it first maps: the drawing surface takes a picture of what the
+  // window is about to cover.
+  if (windowState_ == wsNormal) ApplyBounds();
   ShowInState();
   NameForWindowLists();
   impl_->widget->raise();
@@ -381,9 +384,6 @@ void TForm::ShowInState() {
   if (w->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
     w->showNormal();
   } else {
-    // In place before it maps: the drawing surface takes a picture of what the
-    // window is about to cover.
-    if (!w->isVisible()) ApplyBounds();
     w->show();
   }
   ApplyBounds();

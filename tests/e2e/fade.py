@@ -12,10 +12,14 @@ from program import OPAQUE, Failure, expect, opacity
 
 SKY = (20, 40, 90)  # dark, and each channel its own, so a swapped channel shows
 BRIGHT = (250, 220, 170)
-# Under the program, partly over the root's own pattern: both show through.
+# Under part of the program's window; the black root under the rest: both show
+# through, and a picture laid out of place would show the bright one in the wrong place.
 BRIGHT_BOUNDS = (160, 140, 800, 640)  # left, top, width, height
 BRIGHT_MIDDLE = (BRIGHT_BOUNDS[0] + BRIGHT_BOUNDS[2] // 2, BRIGHT_BOUNDS[1] + BRIGHT_BOUNDS[3] // 2)
-
+# The turning square always covers the screen within this distance of its centre;
+# beyond it, at some angles, the cleared black shows instead of the sky.
+_COVERED_RADIUS = 700
+TOLERANCE = 3  # rounding in the blend, the compositing manager's or the program's
 
 
 def files(fps=40):
@@ -23,11 +27,6 @@ def files(fps=40):
     about 6.4 s."""
     return {SKY_FILE: marker_sky(512, background=SKY),
             SETTINGS_FILE: settings_bytes(FrPerSec=fps, Dfi=100)}
-
-# The turning square always covers the screen within this distance of its centre;
-# beyond it, at some angles, the cleared black shows instead of the sky.
-_COVERED_RADIUS = 700
-TOLERANCE = 3  # rounding in the blend, the compositing manager's or the program's
 
 
 def step_of(desk, window):
@@ -38,7 +37,8 @@ def step_of(desk, window):
 class Stage:
     """A screenshot with the steps the frame on it may have been drawn at: the property
     is set just before a frame is drawn, so the frame showing when it was read may be the
-    one before."""
+    one before. settle: seconds to wait once the step is reached, frames enough for the
+    one on the screen to be drawn at it (for the last step, which stays)."""
 
     def __init__(self, desk, window, at_least, settle=0.0):
         wait_for(lambda: step_of(desk, window) >= at_least, 20, f"step {at_least} of the fade")
@@ -46,7 +46,8 @@ class Stage:
         before = step_of(desk, window)
         self.shot = desk.shot()
         after = step_of(desk, window)
-        self.steps = range(max(0, before - 1) if not settle else before, after + 1)
+        first = before if settle else max(0, before - 1)
+        self.steps = range(first, after + 1)
 
 
 def _samples(area):
@@ -102,11 +103,8 @@ def check_sky_alone(stage, what):
 
 def bright_desktop(case, desk):
     """Maps the bright window and returns the desktop's screenshot once it has settled."""
-    bright = desk.xlib.solid_window(*BRIGHT_BOUNDS, BRIGHT)
+    bright = _bright_window(desk)
     case.addCleanup(desk.xlib.destroy_window, bright)
-    left, top, _, _ = BRIGHT_BOUNDS
-    if desk.window_manager:
-        desk.run(["xdotool", "windowmove", str(bright), str(left), str(top)])
     shots = [desk.shot()]
 
     def settled():
@@ -117,6 +115,26 @@ def bright_desktop(case, desk):
 
     wait_for(settled, 5, "the bright window to show", interval=0.1)
     return shots[-1]
+
+
+def _bright_window(desk):
+    """The bright window, where BRIGHT_BOUNDS says. A window manager frames it and places
+    it as it likes, then it is moved; one mapped while the window manager is still
+    starting up is never framed, and is made anew."""
+    left, top, _, _ = BRIGHT_BOUNDS
+    for _ in range(3):
+        bright = desk.xlib.solid_window(*BRIGHT_BOUNDS, BRIGHT)
+        if not desk.window_manager:
+            return bright
+        try:
+            wait_for(lambda: desk.prop_ints(bright, "_NET_FRAME_EXTENTS"), 2,
+                     "the window manager to frame the bright window")
+        except TimeoutError:
+            desk.xlib.destroy_window(bright)
+            continue
+        desk.run(["xdotool", "windowmove", str(bright), str(left), str(top)])
+        return bright
+    raise Failure("the window manager never framed the bright window")
 
 
 def bright_area(margin=0):
