@@ -1,5 +1,6 @@
 """The frames: the sky turns clockwise about the centre, upright, one step a render
-tick, fading in, on a desktop whose compositing manager blends the window."""
+tick, fading in, on a desktop whose compositing manager blends the window, and
+with the window manager alone."""
 
 import sys
 
@@ -28,6 +29,11 @@ class Frames(program.DesktopTestCase):
                         f"the sky does not fade in: red square's brightness over time {brightness}")
 
     def test_the_compositing_manager_blends_the_fade_in_over_the_desktop(self):
+        watch_the_fade(self, self.desk)
+
+    def test_with_a_window_manager_alone_the_program_blends_the_fade_in_itself(self):
+        self.desk.stop_compositor()
+        self.addCleanup(self.desk.start_compositor)
         watch_the_fade(self, self.desk)
 
 
