@@ -2,11 +2,14 @@
  * 1024x1024 texture, one rotated quad per tick on an absolute schedule.
  * Its CPU cost per frame is the floor the real program is compared with.
  *
- *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING]]]
+ *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY]]]]
  *
  * TEXTURE_SIZE is 1024 (default) or 512, the program's two sky sizes.
  * TEXTURING is decal (the program's), replace (texel colour without the decal
  * combine) or none (the same quad, untextured): what each part of a frame costs.
+ * OVERLAY is none (default) or blend: every frame also lays a screen-sized
+ * picture over the sky at half strength before the swap, as the program does
+ * while it fades in where no compositing manager blends it.
  * Prints "frames N" (buffers swapped) when the time is up or on SIGTERM/SIGINT;
  * the GL version and renderer go to stderr. */
 #define _GNU_SOURCE
@@ -52,6 +55,59 @@ static unsigned char *make_sky(void) {
     return p;
 }
 
+/* A screen-sized picture in a texture object of its own: a grey gradient. */
+static GLuint make_desktop(int w, int h) {
+    unsigned char *p = malloc((size_t)w * h * 4);
+    if (!p) return 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned char *q = p + ((size_t)y * w + x) * 4;
+            q[0] = q[1] = q[2] = (unsigned char)((x + y) / 9);
+            q[3] = 255;
+        }
+    GLuint tex;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    free(p);
+    return tex;
+}
+
+/* The program's pass: the picture over the frame, every state it touches put back. */
+static void draw_desktop_over(GLuint desktop, int w, int h, float under) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT |
+                 GL_TRANSFORM_BIT);
+    glBindTexture(GL_TEXTURE_2D, desktop);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, under);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 /* Mesa and others name the swap-interval call differently; take whichever exists. */
 static void no_vsync(Display *dpy, Window win) {
     const char *ext = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
@@ -71,7 +127,7 @@ static void no_vsync(Display *dpy, Window win) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE]]\n", argv[0]);
+        fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY]]]]\n", argv[0]);
         return 2;
     }
     double fps = atof(argv[1]), seconds = atof(argv[2]);
@@ -80,6 +136,11 @@ int main(int argc, char **argv) {
     const char *texturing = argc > 5 ? argv[5] : "decal";
     if (strcmp(texturing, "decal") != 0 && strcmp(texturing, "replace") != 0 && strcmp(texturing, "none") != 0) {
         fprintf(stderr, "TEXTURING must be decal, replace or none\n");
+        return 2;
+    }
+    const char *overlay = argc > 6 ? argv[6] : "none";
+    if (strcmp(overlay, "none") && strcmp(overlay, "blend")) {
+        fprintf(stderr, "OVERLAY must be none or blend\n");
         return 2;
     }
     if (fps <= 0 || seconds <= 0) {
@@ -126,6 +187,7 @@ int main(int argc, char **argv) {
     no_vsync(dpy, win);
     fprintf(stderr, "GL %s, %s\n", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
 
+    const GLuint desktop = strcmp(overlay, "blend") ? 0 : make_desktop(W, H);
     unsigned char *sky = make_sky();
     if (!sky) return 1;
     GLuint tex;
@@ -169,6 +231,7 @@ int main(int argc, char **argv) {
         glVertex2d(r, -r);
         glEnd();
         glFlush();
+        if (desktop) draw_desktop_over(desktop, W, H, 0.5f);
         glXSwapBuffers(dpy, win);
         frames++;
         glRotatef((GLfloat)-fi, 0, 0, -1);

@@ -57,6 +57,8 @@ TEST(Frame, TheFirstFrameCoversTheWholeWindow) {
 
 namespace {
 
+testing::Environment* const framesAlone = testing::AddGlobalTestEnvironment(new FramesAlone);
+
 struct Orientation {
   const char* name;
   Bounds window;

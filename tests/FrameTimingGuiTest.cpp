@@ -17,6 +17,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+// The frames are the window's own, as a compositing manager receives them.
+testing::Environment* const framesAlone = testing::AddGlobalTestEnvironment(new FramesAlone);
+
 TEST(Frame, EachFrameRaisesTheOpacityByOneUpToOpaque) {
   TempDir dir;
   FormHarness harness(dir.path());

@@ -65,6 +65,9 @@ void TurnCountingTicks(TForm1& form, int& ticks) {
 // The render timer keeps ticking and logging, but no frame is drawn: the angle
 // and the opacity stay as they were until the window can be seen again, and then
 // the ticks draw again.
+// The frames are the window's own, as a compositing manager receives them.
+testing::Environment* const framesAlone = testing::AddGlobalTestEnvironment(new FramesAlone);
+
 TEST(Frame, NoFrameIsDrawnWhileNoOneCanSeeTheWindow) {
   const OtherClient client;
   Display* other = client.display;

@@ -107,6 +107,7 @@ class TForm : public TWinControl {
   void ShowInState();
   void ApplyBounds();
   void FrameMayHaveArrived();
+  void ApplyOpacity();
 
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;

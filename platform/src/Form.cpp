@@ -226,6 +226,9 @@ void TForm::Show() {
     impl_->widget->show();
     return;
   }
+  // In place before it first maps: the drawing surface takes a picture of what the
+  // window is about to cover.
+  if (windowState_ == wsNormal) ApplyBounds();
   ShowInState();
   NameForWindowLists();
   impl_->widget->raise();
@@ -421,13 +424,22 @@ void TForm::SetCursor(TCursor cursor) {
   }
 }
 
-// Opacity is a top-level window's: in a host's window the host does any fading.
 void TForm::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  if (!Hosted()) impl_->widget->setWindowOpacity(on ? alphaBlendValue_ / 255.0 : 1.0);
+  ApplyOpacity();
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
   alphaBlendValue_ = value;
-  if (alphaBlend_ && !Hosted()) impl_->widget->setWindowOpacity(value / 255.0);
+  ApplyOpacity();
+}
+
+// Opacity is a top-level window's: in a host's window the host does any fading. A
+// compositing manager blends the window by its property; where none runs, the
+// drawing surface blends its own frames.
+void TForm::ApplyOpacity() {
+  if (Hosted()) return;
+  const std::uint8_t opacity = alphaBlend_ ? alphaBlendValue_ : 255;
+  impl_->widget->setWindowOpacity(opacity / 255.0);
+  impl_->surface->SetOpacity(opacity);
 }

@@ -116,6 +116,7 @@ BOOL wglDeleteContext(HGLRC context) {
 BOOL SwapBuffers(HDC dc) {
   QOpenGLContext* current = QOpenGLContext::currentContext();
   if (!dc || !current || current->surface() != dc || !dc->isExposed()) return FALSE;
+  dc->BeforeSwap();
   current->swapBuffers(dc);
   return TRUE;
 }

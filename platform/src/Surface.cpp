@@ -4,6 +4,7 @@
 #include <QExposeEvent>
 #include <QKeyEvent>
 #include <QSurfaceFormat>
+#include <QWidget>
 
 #include "FormImpl.h"
 
@@ -68,6 +69,44 @@ bool TDeviceContext::event(QEvent* event) {
 
 void TDeviceContext::exposeEvent(QExposeEvent*) {
   if (isExposed()) Paint();
+}
+
+// Nothing of the window is on the screen yet: what the screen shows under it is
+// the desktop it is about to cover.
+void TDeviceContext::showEvent(QShowEvent* event) {
+  QWindow::showEvent(event);
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
+}
+
+// Inside a widget's window, where that window goes is the widget's to say: Qt
+// hands it on to the native window only as that window maps.
+QRect TDeviceContext::ScreenBounds() const {
+  QRect bounds = geometry();
+  if (const QWindow* holder = parent()) {
+    if (const QWidget* widget = QWidget::find(holder->winId())) {
+      const QWidget* top = widget->window();
+      bounds.translate(top->geometry().topLeft() + widget->mapTo(top, QPoint(0, 0)));
+    } else {
+      bounds.translate(holder->mapToGlobal(QPoint(0, 0)));
+    }
+  }
+  const qreal ratio = devicePixelRatio();
+  return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
+          static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
+}
+
+// A window moved or resized during the fade no longer covers the picture taken;
+// it then shows its frames as they are.
+void TDeviceContext::BeforeSwap() {
+  if (!backdrop_) return;
+  if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
+    backdrop_->Release();
+    backdrop_.reset();
+    return;
+  }
+  if (!CompositingManagerRuns()) backdrop_->DrawOver(opacity_);
 }
 
 void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }

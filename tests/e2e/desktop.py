@@ -111,6 +111,12 @@ class Xlib:
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
         x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
         # Xlib's default handler ends the process on any error, such as asking for
@@ -130,6 +136,21 @@ class Xlib:
     def selection_owner(self, name):
         atom = self._x.XInternAtom(self._dpy, name.encode(), 0)
         return self._x.XGetSelectionOwner(self._dpy, atom)
+
+    def solid_window(self, left, top, width, height, rgb):
+        """Maps a window of one colour, which the X server itself paints; it lasts until
+        destroy_window or the end of this connection. A window manager frames it and
+        places it where it likes (move it with xdotool windowmove)."""
+        r, g, b = rgb
+        window = self._x.XCreateSimpleWindow(self._dpy, self._root, left, top, width, height, 0,
+                                             0, (r << 16) | (g << 8) | b)
+        self._x.XMapWindow(self._dpy, window)
+        self._x.XSync(self._dpy, 0)
+        return window
+
+    def destroy_window(self, window):
+        self._x.XDestroyWindow(self._dpy, window)
+        self._x.XSync(self._dpy, 0)
 
     def image(self, window=None):
         """(pixels, width, height, bytes a line, bits a pixel, masks, byte order) of what a
@@ -202,6 +223,7 @@ class Desktop:
         self.env = None  # for the desktop and the tools
         self.program_env = None  # for the program under test: the suite's own, on this display
         self.xlib = None
+        self.compositor = None  # xcompmgr, while it runs
 
     def start(self):
         home = os.path.join(self.workdir, "home")
@@ -245,11 +267,24 @@ class Desktop:
         self._spawn(["openbox", "--sm-disable"], "openbox")
         wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), 10,
                  "openbox to manage the screen")
-        # With no background picture set, xcompmgr paints the root mid grey: that is
-        # what shows through a translucent window.
-        self._spawn(["xcompmgr"], "xcompmgr")
+        self.start_compositor()
+
+    def start_compositor(self):
+        """Starts xcompmgr and waits until it composites the screen. With no background
+        picture set, it paints the root mid grey: that is what shows through a
+        translucent window."""
+        self.compositor = self._spawn(["xcompmgr"], "xcompmgr")
         wait_for(lambda: self.xlib.selection_owner("_NET_WM_CM_S0"), 10,
                  "xcompmgr to composite the screen")
+
+    def stop_compositor(self):
+        """Ends xcompmgr and waits until the screen has no compositing manager."""
+        self.compositor.terminate()
+        self.compositor.wait(5)
+        self.processes.remove(self.compositor)
+        self.compositor = None
+        wait_for(lambda: not self.xlib.selection_owner("_NET_WM_CM_S0"), 10,
+                 "the compositing manager to go")
 
     def stop(self):
         if self.xlib:

@@ -1,11 +1,13 @@
 """The frames: the sky turns clockwise about the centre, upright, one step a render
-tick, fading in."""
+tick, fading in, on a desktop whose compositing manager blends the window, and
+with the window manager alone."""
 
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
+from fade import watch_the_fade
 from fixtures import SETTINGS_FILE, SKY_FILE, settings_bytes
 from program import MARKER_SKY, OPAQUE, TICK, opacity
 from sky import check_turning, watch_sky, window_client
@@ -44,6 +46,14 @@ class Frames(program.DesktopTestCase):
         lagging = [(ticks, steps) for ticks, steps in samples if not 0 <= steps - ticks <= 8]
         self.assertEqual(lagging, [], "(ticks, opacity steps) out of step")
         self.assertGreater(len(samples), 20, samples)
+
+    def test_the_compositing_manager_blends_the_fade_in_over_the_desktop(self):
+        watch_the_fade(self, self.desk)
+
+    def test_with_a_window_manager_alone_the_program_blends_the_fade_in_itself(self):
+        self.desk.stop_compositor()
+        self.addCleanup(self.desk.start_compositor)
+        watch_the_fade(self, self.desk)
 
 if __name__ == "__main__":
     program.main()

@@ -3,8 +3,11 @@
 // reference picture.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,18 @@ TColor Quadrant(int x, int y);
 std::string Name(TColor c);
 
 Display* XDisplay();
+
+// Frame tests read back the window's own frames, as a compositing manager
+// receives them; the fade-in's blend without one is FadeGuiTest's. Each frame
+// test program adds this environment.
+class FramesAlone : public testing::Environment {
+ public:
+  void SetUp() override { standIn_ = std::make_unique<CompositingManagerStandIn>(); }
+  void TearDown() override { standIn_.reset(); }
+
+ private:
+  std::unique_ptr<CompositingManagerStandIn> standIn_;
+};
 
 // What the window's drawing surface shows, as the X server holds it. Only the
 // part of the window that lies on the screen can be read back; At takes window

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QString>
 #include <QWidget>
 #include <cerrno>
@@ -24,6 +25,9 @@
 #include "ControlsImpl.h"
 #include "Form1.h"
 #include "Unicode.h"
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "skyturn-test-XXXXXX").string();
@@ -111,6 +115,27 @@ void RunEventsFor(int ms) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+namespace {
+
+Display* XDisplay() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+}  // namespace
+
+CompositingManagerStandIn::CompositingManagerStandIn() {
+  Display* display = XDisplay();
+  window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False), window_, CurrentTime);
+  XSync(display, False);
+}
+
+// The selection goes with its owner's window.
+CompositingManagerStandIn::~CompositingManagerStandIn() {
+  XDestroyWindow(XDisplay(), window_);
+  XSync(XDisplay(), False);
 }
 
 FormHarness::FormHarness(const std::string& dir) {

@@ -74,6 +74,20 @@ int RunAllTests();
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 void RunEventsFor(int ms);
 
+// Owns the screen's compositing manager selection while it lives, as a
+// compositing manager does: the program then leaves the blending of its fade-in
+// to it, and what a window's surface holds is its frame alone.
+class CompositingManagerStandIn {
+ public:
+  CompositingManagerStandIn();
+  ~CompositingManagerStandIn();
+  CompositingManagerStandIn(const CompositingManagerStandIn&) = delete;
+  CompositingManagerStandIn& operator=(const CompositingManagerStandIn&) = delete;
+
+ private:
+  unsigned long window_;
+};
+
 // The main window run from a program directory, with its error reports caught.
 class FormHarness {
  public:

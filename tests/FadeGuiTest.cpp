@@ -1,0 +1,269 @@
+// The fade-in where no compositing manager blends the window: the drawing surface
+// lays the desktop it covered over each frame before the swap, leaves every GL
+// state the frames rely on as it was, follows a compositing manager that comes or
+// goes, and once opaque frees the picture.
+//
+// The program is started with a rotation step of 0, so that no tick draws; each
+// test binds the context and swaps itself, as a frame does.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Form1.h"
+#include "Settings.h"
+#include "Surface.h"
+#include "TestSupport.h"
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 480;
+constexpr unsigned long kBright = 0xFAD2A0;  // (250, 210, 160)
+
+Display* XDisplay() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+// A window of one colour under the left half of the program's, painted by the X
+// server itself; the right half covers the black root.
+class BrightWindow {
+ public:
+  BrightWindow() {
+    Display* display = XDisplay();
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kLeft + kWidth / 2,
+                                  1024, 0, 0, kBright);
+    XMapWindow(display, window_);
+    XSync(display, False);
+    RunEventsFor(100);
+  }
+  ~BrightWindow() {
+    XDestroyWindow(XDisplay(), window_);
+    XSync(XDisplay(), False);
+  }
+
+ private:
+  Window window_;
+};
+
+// Starts the program in a window over the bright one, still, at opacity 0.
+TForm1& StartOverTheDesktop(FormHarness& harness, const TempDir& dir) {
+  WriteBmp24(dir / "Sky.bmp", 512, 512, [](int, int) { return RGB(20, 40, 90); });
+  TSettings s{};
+  s.FrPerSec = 1;
+  s.Dfi = 0;
+  s.FullScr = false;
+  s.WinLeft = kLeft;
+  s.WinTop = kTop;
+  s.WinWidth = kWidth;
+  s.WinHeight = kHeight;
+  WriteFile(dir / kSettingsFileName, std::string(reinterpret_cast<const char*>(&s), sizeof s));
+  TForm1& form = harness.Start();
+  EXPECT_TRUE(harness.reports.empty());
+  EXPECT_TRUE(WaitUntil([&] { return form.Canvas->Handle->isExposed(); }));
+  form.Timer1->SetInterval(3'600'000);
+  return form;
+}
+
+// One pixel of what the window shows, as the X server holds it.
+std::array<int, 3> PixelOf(TForm1& form, int x, int y) {
+  Display* display = XDisplay();
+  XImage* image = XGetImage(display, form.Canvas->Handle->winId(), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {-1, -1, -1};
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+          static_cast<int>(p & 0xFF)};
+}
+
+// A black frame (the context's clear colour) swapped at this opacity; what the
+// window then shows in the middle of its left half, over the bright window.
+std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
+  form.SetAlphaBlendValue(opacity);
+  const HDC dc = form.Canvas->Handle;
+  wglMakeCurrent(dc, form.hrc);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SwapBuffers(dc);
+  wglMakeCurrent(nullptr, nullptr);
+  RunEventsFor(50);
+  return PixelOf(form, kWidth / 4, kHeight / 2);
+}
+
+// The bright desktop at 1 - opacity / 255 over black.
+std::array<int, 3> Blended(std::uint8_t opacity) {
+  const double under = 1 - opacity / 255.0;
+  return {static_cast<int>(250 * under + 0.5), static_cast<int>(210 * under + 0.5),
+          static_cast<int>(160 * under + 0.5)};
+}
+
+void ExpectNear(const std::array<int, 3>& seen, const std::array<int, 3>& expected) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], expected[i], 2) << "channel " << i;
+}
+
+// Every state the frames rely on, or that the blend touches.
+struct GLState {
+  GLint texture = 0, envMode = 0, matrixMode = 0, blendSrc = 0, blendDst = 0;
+  GLint minFilter = 0, magFilter = 0;
+  std::array<GLint, 4> viewport{};
+  std::array<GLfloat, 4> colour{};
+  std::array<GLfloat, 16> modelView{}, projection{}, textureMatrix{};
+  bool texturing = false, blending = false;
+
+  static GLState Now() {
+    GLState s;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
+    glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
+    glGetIntegerv(GL_BLEND_SRC, &s.blendSrc);
+    glGetIntegerv(GL_BLEND_DST, &s.blendDst);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &s.minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &s.magFilter);
+    glGetIntegerv(GL_VIEWPORT, s.viewport.data());
+    glGetFloatv(GL_CURRENT_COLOR, s.colour.data());
+    glGetFloatv(GL_MODELVIEW_MATRIX, s.modelView.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, s.projection.data());
+    glGetFloatv(GL_TEXTURE_MATRIX, s.textureMatrix.data());
+    s.texturing = glIsEnabled(GL_TEXTURE_2D);
+    s.blending = glIsEnabled(GL_BLEND);
+    return s;
+  }
+  bool operator==(const GLState&) const = default;
+};
+
+// The names glGenTextures hands out first: the picture's texture is among them.
+std::vector<GLuint> TexturesInUse() {
+  std::vector<GLuint> names;
+  for (GLuint name = 1; name <= 64; ++name) {
+    if (glIsTexture(name)) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  for (const std::uint8_t opacity : {1, 10, 128, 200, 254}) {
+    SCOPED_TRACE("opacity " + std::to_string(opacity));
+    ExpectNear(SwapBlackFrameAt(form, opacity), Blended(opacity));
+    // Each part of the picture over the part of the window it was under.
+    ExpectNear(PixelOf(form, kWidth / 2 - 2, kHeight / 2), Blended(opacity));
+    ExpectNear(PixelOf(form, kWidth / 2 + 2, kHeight / 2), {0, 0, 0});
+  }
+  ExpectNear(SwapBlackFrameAt(form, 255), {0, 0, 0});
+}
+
+TEST(Fade, TheBlendPutsBackEveryStateTheFramesRelyOn) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  const HDC dc = form.Canvas->Handle;
+  form.SetAlphaBlendValue(60);
+  wglMakeCurrent(dc, form.hrc);
+  // Part way through a frame: a square viewport, the model-view matrix turned and
+  // moved, the sky's texture bound and decal.
+  glViewport(0, -80, kWidth, kWidth);
+  glTranslatef(0.25F, -0.125F, 0);
+  glRotated(33, 0, 0, -1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const GLState before = GLState::Now();
+  EXPECT_EQ(before.texture, 0);
+  EXPECT_EQ(before.envMode, GL_DECAL);
+  EXPECT_TRUE(before.texturing);
+  EXPECT_FALSE(before.blending);
+  SwapBuffers(dc);
+  EXPECT_TRUE(GLState::Now() == before) << "the blend left a state changed";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  wglMakeCurrent(nullptr, nullptr);
+  RunEventsFor(50);
+  ExpectNear(PixelOf(form, kWidth / 4, kHeight / 2), Blended(60));
+}
+
+TEST(Fade, OnceOpaqueThePictureIsFreedAndFramesAreTheirOwn) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  const HDC dc = form.Canvas->Handle;
+  SwapBlackFrameAt(form, 254);
+  wglMakeCurrent(dc, form.hrc);
+  const std::vector<GLuint> fading = TexturesInUse();
+  wglMakeCurrent(nullptr, nullptr);
+  EXPECT_EQ(fading.size(), 1U) << "the picture is not a texture of its own";
+  ExpectNear(SwapBlackFrameAt(form, 255), {0, 0, 0});
+  wglMakeCurrent(dc, form.hrc);
+  EXPECT_TRUE(TexturesInUse().empty()) << "the picture's texture outlived the fade-in";
+  wglMakeCurrent(nullptr, nullptr);
+  // Made transparent again, the window has no picture any more: frames stay their own.
+  ExpectNear(SwapBlackFrameAt(form, 100), {0, 0, 0});
+}
+
+TEST(Fade, AWindowMovedDuringTheFadeShowsItsFramesAsTheyAre) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  ExpectNear(SwapBlackFrameAt(form, 50), Blended(50));
+  form.SetLeft(kLeft + 40);
+  ASSERT_TRUE(WaitUntil([&] { return form.Left() == kLeft + 40; }));
+  ExpectNear(SwapBlackFrameAt(form, 51), {0, 0, 0});
+}
+
+TEST(Fade, ACompositingManagerThatComesOrGoesIsFollowed) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  ExpectNear(SwapBlackFrameAt(form, 20), Blended(20));
+  {
+    const CompositingManagerStandIn compositor;
+    // It blends the window by its opacity; the window's own frames are the frame alone.
+    ExpectNear(SwapBlackFrameAt(form, 21), {0, 0, 0});
+    ExpectNear(SwapBlackFrameAt(form, 22), {0, 0, 0});
+  }
+  ExpectNear(SwapBlackFrameAt(form, 23), Blended(23));
+}
+
+TEST(Fade, AWindowThatStartsWithACompositingManagerBlendsOnceItGoes) {
+  BrightWindow desktop;
+  TempDir dir;
+  FormHarness harness(dir.path());
+  auto compositor = std::make_unique<CompositingManagerStandIn>();
+  TForm1& form = StartOverTheDesktop(harness, dir);
+  ExpectNear(SwapBlackFrameAt(form, 30), {0, 0, 0});
+  compositor.reset();
+  ExpectNear(SwapBlackFrameAt(form, 31), Blended(31));
+}
+
+// In a host's window (a screen saver's) the host does any fading: the frames show
+// at full strength from the first.
+TEST(Fade, InAHostsWindowFramesAreAtFullStrengthFromTheFirst) {
+  Display* display = XDisplay();
+  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), kLeft, kTop, kWidth,
+                                          kHeight, 0, 0, kBright);
+  XMapWindow(display, host);
+  XSync(display, False);
+  RunEventsFor(100);
+  Application->SetHostWindow(host);
+  {
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartOverTheDesktop(harness, dir);
+    ExpectNear(SwapBlackFrameAt(form, 1), {0, 0, 0});
+  }
+  Application->SetHostWindow(0);
+  XDestroyWindow(display, host);
+  XSync(display, False);
+}
