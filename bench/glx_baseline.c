@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *overlay = argc > 6 ? argv[6] : "none";
-    if (strcmp(overlay, "none") && strcmp(overlay, "blend")) {
+    if (strcmp(overlay, "none") != 0 && strcmp(overlay, "blend") != 0) {
         fprintf(stderr, "OVERLAY must be none or blend\n");
         return 2;
     }

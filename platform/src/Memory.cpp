@@ -6,14 +6,14 @@
 #include <cstring>
 
 void ZeroAndRelease(std::uint8_t* data, std::size_t size) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t last = (start + size) / page * page;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // The bytes before the first whole page, then the whole pages.
+  const std::size_t head = (page - reinterpret_cast<std::uintptr_t>(data) % page) % page;
+  const std::size_t whole = size > head ? (size - head) / page * page : 0;
   // Private anonymous pages that are given back come back zero-filled.
-  if (first < last && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
-    std::memset(data, 0, first - start);
-    std::memset(reinterpret_cast<std::uint8_t*>(last), 0, start + size - last);
+  if (whole > 0 && ::madvise(data + head, whole, MADV_DONTNEED) == 0) {
+    std::memset(data, 0, head);
+    std::memset(data + head + whole, 0, size - head - whole);
     return;
   }
   std::memset(data, 0, size);
