@@ -46,7 +46,7 @@ void ClickLeft(QWidget* target) {
 
 class SpinEditTest : public testing::Test {
  protected:
-  SpinEditTest() : spin(new TSpinEdit(&form)) {
+  SpinEditTest() : spin(&form.Make<TSpinEdit>()) {
     spin->SetBounds(10, 10, 65, 22);
     spin->SetMinValue(-5);
     spin->SetMaxValue(100);

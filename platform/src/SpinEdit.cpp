@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <memory>
 
 #include "Application.h"
 #include "ControlsImpl.h"
@@ -97,8 +98,8 @@ SpinField* EditOf(const TSpinEdit& spin) { return static_cast<SpinWidget*>(Widge
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(TWinControl* parent)
-    : TControl(parent, Wrapping(new SpinWidget(ContainerOf(*parent), this))) {
+TSpinEdit::TSpinEdit(const TControlSite& site)
+    : TControl(site, Wrapping(std::make_unique<SpinWidget>(ContainerOf(site.Parent()), this))) {
   auto* widget = static_cast<SpinWidget*>(WidgetOf(*this));
   widget->edit->setValidator(new TypedText(widget->edit, this));
   QObject::connect(widget->edit, &QLineEdit::textChanged, [this] {
