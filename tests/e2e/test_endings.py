@@ -159,8 +159,9 @@ class Endings(program.DesktopTestCase):
         self.check_shut_down(prog)
 
         # Without a picture the start-up writes a line to standard error, here a pipe
-        # whose reader is gone, beside its report.
-        prog = self.program({})
+        # whose reader is gone, beside its report. The settings file makes the folder
+        # the program's own.
+        prog = self.program({SETTINGS_FILE: settings_bytes()})
 
         def stderr_to_a_closed_pipe():
             read_end, write_end = os.pipe()
