@@ -25,7 +25,7 @@ class TForm1 : public TForm {
  public:
   TForm1();
 
-  // Controls, all owned by their parents.
+  // The controls, made and owned by their parents: P by the form, the rest by P.
   TPanel* P;
   TLabel* lbOrvalk;
   TLabel* Label5;

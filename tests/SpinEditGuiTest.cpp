@@ -46,7 +46,7 @@ void ClickLeft(QWidget* target) {
 
 class SpinEditTest : public testing::Test {
  protected:
-  SpinEditTest() : spin(new TSpinEdit(&form)) {
+  SpinEditTest() : spin(&form.Make<TSpinEdit>()) {
     spin->SetBounds(10, 10, 65, 22);
     spin->SetMinValue(-5);
     spin->SetMaxValue(100);
@@ -220,7 +220,7 @@ TEST_F(SpinEditTest, OnlyDigitsAndSignsCanBeTyped) {
 // value and its change event behave the same, and the field shows that text.
 TEST(SpinEditNotYetShown, KeepsItsTextAndChangesUntilItsFieldIsMade) {
   TForm form;
-  auto* spin = new TSpinEdit(&form);
+  auto* spin = &form.Make<TSpinEdit>();
   spin->SetBounds(10, 10, 65, 22);
   spin->SetMinValue(-5);
   spin->SetMaxValue(100);

@@ -30,11 +30,13 @@ class TApplication {
   // Closes the window framework; Run ends with it.
   void Finalize();
 
-  // Creates a form and runs its start-up; the first form created is the main one.
+  // Creates a form, which the application owns from then on, points `form` at it
+  // and runs its start-up; the first form created is the main one.
   template <class T>
   void CreateForm(T*& form) {
-    form = new T();
-    Adopt(form);
+    auto created = std::make_unique<T>();
+    form = created.get();
+    Adopt(std::move(created));
   }
 
   // Shows the main form, runs the message loop until it closes, then destroys the
@@ -46,7 +48,7 @@ class TApplication {
   // here. Each closes any report that is shown, and reports from then on go to
   // standard error alone.
   void Terminate();
-  // Destroys one form: its shutdown, then the object.
+  // Destroys one of the application's forms: its shutdown, then the object.
   void DestroyForm(TForm* form);
 
   // The program file's name up to its first dot, the first letter as it is and
@@ -60,7 +62,7 @@ class TApplication {
   void StartedAs(const char* path);
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 
-  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
   // The window that forms created from now on are drawn into, owned by another
   // program (Host.h); 0, the default, gives each a top-level window of its own.
@@ -83,7 +85,7 @@ class TApplication {
   }
 
  private:
-  void Adopt(TForm* form);
+  void Adopt(std::unique_ptr<TForm> form);
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
   [[noreturn]] void NoDisplay() const;
@@ -92,7 +94,7 @@ class TApplication {
   struct Impl;
   std::unique_ptr<Impl> qt_;
   std::string exeName_;
-  std::vector<TForm*> forms_;
+  std::vector<std::unique_ptr<TForm>> forms_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
   bool terminated_ = false;

@@ -9,7 +9,7 @@
 
 class TCheckBox : public TControl {
  public:
-  explicit TCheckBox(TWinControl* parent);
+  explicit TCheckBox(const TControlSite& site);
 
   void SetCaption(const std::string& caption);
   bool Checked() const;

@@ -1,13 +1,28 @@
 // The base of the program's controls: bounds, visibility, colour and font, and the
-// parent that owns them.
+// window that holds them. A window makes its controls and owns them to its end
+// (TWinControl::Make); the program keeps references to them.
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Graphics.h"
 
 class TWinControl;
+
+// The window a control is being made in. Only a window hands one out, so no
+// control can be made but by the window that owns it.
+class TControlSite {
+ public:
+  TWinControl& Parent() const { return parent_; }
+
+ private:
+  friend class TWinControl;
+  explicit TControlSite(TWinControl& parent) : parent_(parent) {}
+
+  TWinControl& parent_;
+};
 
 class TControl {
  public:
@@ -40,8 +55,7 @@ class TControl {
   struct Impl;
 
  protected:
-  // Registers the control with its parent, which owns it from then on.
-  TControl(TWinControl* parent, std::unique_ptr<Impl> impl);
+  TControl(const TControlSite& site, std::unique_ptr<Impl> impl);
   virtual void VisibilityChanged(bool /*visible*/) {}
   // Runs when the control may come into sight: it, or a window that holds it, is
   // shown. Parts that matter only once seen are made here.
@@ -52,7 +66,7 @@ class TControl {
   void ApplyLook();
 
   std::unique_ptr<Impl> impl_;
-  TWinControl* parent_;
+  TWinControl& parent_;
   TColor color_ = clBlack;
   TFont font_;
   int tabOrder_ = -1;
@@ -66,6 +80,16 @@ class TWinControl {
   TWinControl& operator=(const TWinControl&) = delete;
   virtual ~TWinControl();
 
+  // Makes a control of this window, which owns it from then on. A control whose
+  // constructor throws is freed on the spot and never joins the window.
+  template <class T, class... Args>
+  T& Make(Args&&... args) {
+    auto control = std::make_unique<T>(TControlSite(*this), std::forward<Args>(args)...);
+    T& made = *control;
+    controls_.push_back(std::move(control));
+    return made;
+  }
+
   // Where its controls' widgets go, known only inside the layer.
   struct Impl;
 
@@ -76,7 +100,6 @@ class TWinControl {
 
  private:
   friend class TControl;
-  void Adopt(TControl* control) { controls_.emplace_back(control); }
   void UpdateTabOrder();
 
   std::unique_ptr<Impl> impl_;

@@ -8,7 +8,7 @@
 
 class TLabel : public TControl {
  public:
-  explicit TLabel(TWinControl* parent);
+  explicit TLabel(const TControlSite& site);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

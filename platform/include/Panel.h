@@ -6,9 +6,11 @@
 
 #include "Controls.h"
 
+// Its controls (the TWinControl part, destroyed first) go before the widget of its
+// own that holds theirs.
 class TPanel : public TControl, public TWinControl {
  public:
-  explicit TPanel(TWinControl* parent);
+  explicit TPanel(const TControlSite& site);
 
   void SetCaption(const std::string& caption);
 };

@@ -15,7 +15,7 @@
 
 class TSpinEdit : public TControl {
  public:
-  explicit TSpinEdit(TWinControl* parent);
+  explicit TSpinEdit(const TControlSite& site);
 
   int Value() const;
   void SetValue(int value);

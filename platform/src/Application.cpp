@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -84,8 +85,12 @@ TApplication* Application = &theApplication;
 TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {}
 
 // Run ends with Finalize. Destroying Qt here, after its own static objects, would
-// crash the exit, so a framework still open at this point is left to the system.
-TApplication::~TApplication() { static_cast<void>(qt_.release()); }
+// crash the exit, so a framework still open at this point is left to the system,
+// with the forms still in it (as when the display went away).
+TApplication::~TApplication() {
+  for (auto& form : forms_) static_cast<void>(form.release());
+  static_cast<void>(qt_.release());
+}
 
 void TApplication::Initialize() {
   if (qt_) return;
@@ -123,10 +128,10 @@ void TApplication::NoDisplay() const {
 
 // A signal that comes from the main form's start-up on closes it, so the
 // shutdown runs; before, it ends the process at once (Process.h).
-void TApplication::Adopt(TForm* form) {
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
   WatchTerminationSignals([this] { Terminate(); });
-  forms_.push_back(form);
-  form->DoCreate();
+  forms_.push_back(std::move(form));
+  forms_.back()->DoCreate();
 }
 
 void TApplication::Run() {
@@ -136,7 +141,7 @@ void TApplication::Run() {
     QApplication::exec();
   }
   terminated_ = true;
-  while (!forms_.empty()) DestroyForm(forms_.back());
+  while (!forms_.empty()) DestroyForm(forms_.back().get());
   Finalize();
 }
 
@@ -169,9 +174,13 @@ void TApplication::ShutDownWithoutDisplay() {
 }
 
 void TApplication::DestroyForm(TForm* form) {
-  std::erase(forms_, form);
-  form->DoDestroy();
-  delete form;
+  const auto owned =
+      std::ranges::find_if(forms_, [form](const auto& f) { return f.get() == form; });
+  if (owned == forms_.end()) return;
+  // Out of the list while its shutdown runs: it is the main form no longer.
+  const std::unique_ptr<TForm> destroyed = std::move(*owned);
+  forms_.erase(owned);
+  destroyed->DoDestroy();
 }
 
 void TApplication::StartedAs(const char* path) {

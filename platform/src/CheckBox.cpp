@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <memory>
 
 #include "Application.h"
 #include "ControlsImpl.h"
@@ -46,8 +47,8 @@ QCheckBox* BoxOf(const TCheckBox& box) { return static_cast<QCheckBox*>(WidgetOf
 
 }  // namespace
 
-TCheckBox::TCheckBox(TWinControl* parent)
-    : TControl(parent, Wrapping(new CheckBoxWidget(ContainerOf(*parent)))) {
+TCheckBox::TCheckBox(const TControlSite& site)
+    : TControl(site, Wrapping(std::make_unique<CheckBoxWidget>(ContainerOf(site.Parent())))) {
   QObject::connect(BoxOf(*this), &QCheckBox::toggled, [this] {
     if (OnClick) Application->Dispatch(OnClick);
   });

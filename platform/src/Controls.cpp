@@ -7,9 +7,8 @@
 #include "ControlsImpl.h"
 #include "QtLook.h"
 
-TControl::TControl(TWinControl* parent, std::unique_ptr<Impl> impl)
-    : impl_(std::move(impl)), parent_(parent) {
-  parent->Adopt(this);
+TControl::TControl(const TControlSite& site, std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), parent_(site.Parent()) {
   ApplyLook();
 }
 
@@ -34,14 +33,15 @@ void TControl::SetVisible(bool visible) {
   // A hidden control gives the keyboard focus back to its window. The window's own
   // focus counts, also while the window is not active.
   QWidget* focus = impl_->widget->window()->focusWidget();
-  const bool hadFocus = focus && (focus == impl_->widget || impl_->widget->isAncestorOf(focus));
+  const bool hadFocus =
+      focus && (focus == impl_->widget.get() || impl_->widget->isAncestorOf(focus));
   impl_->widget->setVisible(visible);
   if (visible) {
     impl_->widget->raise();
     Shown();
     if (auto* window = dynamic_cast<TWinControl*>(this)) window->ShowControls();
   }
-  if (!visible && hadFocus) WindowOf(*parent_)->setFocus(Qt::OtherFocusReason);
+  if (!visible && hadFocus) WindowOf(parent_)->setFocus(Qt::OtherFocusReason);
   VisibilityChanged(visible);
 }
 
@@ -61,7 +61,7 @@ void TControl::SetFont(const TFont& font) {
 void TControl::SetTabOrder(int order) {
   tabOrder_ = order;
   impl_->widget->setFocusPolicy(Qt::StrongFocus);
-  parent_->UpdateTabOrder();
+  parent_.UpdateTabOrder();
 }
 
 void TControl::ApplyLook() {

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "Controls.h"
 
 struct TControl::Impl {
-  explicit Impl(QWidget* w) : widget(w) {}
+  explicit Impl(std::unique_ptr<QWidget> w) : widget(std::move(w)) {}
   static const Impl& Of(const TControl& control) { return *control.impl_; }
 
-  QWidget* widget;
+  // A child of the parent's container, yet the control's own: it goes with the
+  // control (also one whose constructor threw), and the control before its parent.
+  std::unique_ptr<QWidget> widget;
 };
 
 struct TWinControl::Impl {
@@ -23,10 +26,12 @@ struct TWinControl::Impl {
   QWidget* window = nullptr;
 };
 
-inline std::unique_ptr<TControl::Impl> Wrapping(QWidget* widget) {
-  return std::make_unique<TControl::Impl>(widget);
+inline std::unique_ptr<TControl::Impl> Wrapping(std::unique_ptr<QWidget> widget) {
+  return std::make_unique<TControl::Impl>(std::move(widget));
 }
-inline QWidget* WidgetOf(const TControl& control) { return TControl::Impl::Of(control).widget; }
+inline QWidget* WidgetOf(const TControl& control) {
+  return TControl::Impl::Of(control).widget.get();
+}
 inline QWidget* ContainerOf(const TWinControl& window) {
   return TWinControl::Impl::Of(window).container;
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <memory>
 
 #include "Application.h"
 #include "ControlsImpl.h"
@@ -35,8 +36,8 @@ class LabelWidget : public QLabel {
 
 }  // namespace
 
-TLabel::TLabel(TWinControl* parent)
-    : TControl(parent, Wrapping(new LabelWidget(ContainerOf(*parent), this))) {}
+TLabel::TLabel(const TControlSite& site)
+    : TControl(site, Wrapping(std::make_unique<LabelWidget>(ContainerOf(site.Parent()), this))) {}
 
 void TLabel::SetCaption(const std::string& caption) {
   caption_ = caption;

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
+#include <memory>
 
 #include "ControlsImpl.h"
 #include "Unicode.h"
@@ -33,9 +34,9 @@ class PanelWidget : public QFrame {
 
 }  // namespace
 
-TPanel::TPanel(TWinControl* parent)
-    : TControl(parent, Wrapping(new PanelWidget(ContainerOf(*parent)))) {
-  TWinControl::Impl::Of(*this) = {WidgetOf(*this), WindowOf(*parent)};
+TPanel::TPanel(const TControlSite& site)
+    : TControl(site, Wrapping(std::make_unique<PanelWidget>(ContainerOf(site.Parent())))) {
+  TWinControl::Impl::Of(*this) = {WidgetOf(*this), WindowOf(site.Parent())};
 }
 
 void TPanel::SetCaption(const std::string& caption) {

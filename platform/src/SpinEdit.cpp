@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <memory>
 
 #include "Application.h"
 #include "ControlsImpl.h"
@@ -110,8 +111,8 @@ SpinField* EditOf(const TSpinEdit& spin) { return SpinOf(spin)->edit; }
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(TWinControl* parent)
-    : TControl(parent, Wrapping(new SpinWidget(ContainerOf(*parent)))) {
+TSpinEdit::TSpinEdit(const TControlSite& site)
+    : TControl(site, Wrapping(std::make_unique<SpinWidget>(ContainerOf(site.Parent())))) {
   SpinWidget* widget = SpinOf(*this);
   QObject::connect(widget->up, &QToolButton::clicked,
                    [this] { Application->Dispatch([this] { UpClick(); }); });

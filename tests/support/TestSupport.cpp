@@ -150,7 +150,7 @@ FormHarness::~FormHarness() {
 }
 
 TForm1& FormHarness::Create() {
-  form = new TForm1();
+  form = std::make_unique<TForm1>();
   form->DoCreate();
   return *form;
 }
@@ -166,8 +166,7 @@ TForm1& FormHarness::Start() {
 void FormHarness::Destroy() {
   if (!form) return;
   form->DoDestroy();
-  delete form;
-  form = nullptr;
+  form.reset();
 }
 
 bool CanRunAsNobody() { return geteuid() == 0 || geteuid() == kNobody; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,6 @@ class FormHarness {
   // Runs the shutdown and destroys the window.
   void Destroy();
 
-  TForm1* form = nullptr;
+  std::unique_ptr<TForm1> form;
   std::vector<std::string> reports;  // texts of the error reports, as UTF-8
 };
