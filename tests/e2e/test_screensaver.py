@@ -113,14 +113,46 @@ class HostWindow:
             self._dpy = None
 
 
+def _stat_fields(pid):
+    """The fields of /proc/<pid>/stat after the command's name: state, parent, process
+    group, session..."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
 def process_ended(pid):
     """Whether a process that is not ours has ended: gone, or a zombie its parent has
     not collected yet."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in "ZX"
+        return _stat_fields(pid)[0] in "ZX"
     except FileNotFoundError:
         return True
+
+
+def parent_of(pid):
+    return int(_stat_fields(pid)[1])
+
+
+def session_members(session):
+    """The live processes in a session."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                fields = _stat_fields(entry)
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            if int(fields[3]) == session and fields[0] not in "ZX":
+                members.append(int(entry))
+    return members
+
+
+def signal_session(session, sig):
+    for member in session_members(session):
+        try:
+            os.kill(member, sig)
+        except ProcessLookupError:
+            pass
 
 
 def pid_of(path):
@@ -345,18 +377,28 @@ class ScreenSaver(program.DesktopTestCase):
     # Under the real daemon ------------------------------------------------------------
 
     def as_nobody(self, argv, home, log_name):
-        """One of XScreenSaver's programs, run as nobody with this home."""
+        """One of XScreenSaver's programs, run as nobody with this home, in a session of
+        its own. Stopping it stops the whole session: the daemon's helper (in a process
+        group of its own) and the programs the helper runs would otherwise outlive the
+        case and cover the screen of the next one."""
         env = dict(self.desk.env, HOME=home)
         env.pop("XDG_RUNTIME_DIR", None)
         with open(os.path.join(self.folder, log_name), "wb") as log:
             started = subprocess.Popen(
                 ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", *argv],
-                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                start_new_session=True)
 
         def stop():
-            if started.poll() is None:
-                started.terminate()
-                started.wait(10)
+            signal_session(started.pid, signal.SIGTERM)
+            started.wait(10)
+            try:
+                wait_for(lambda: not session_members(started.pid), 10,
+                         f"the processes {argv[0]} started to end")
+            except TimeoutError:
+                left = session_members(started.pid)
+                signal_session(started.pid, signal.SIGKILL)
+                raise Failure(f"{left} outlived {argv[0]} by ten seconds")
 
         self.addCleanup(stop)
         return started
@@ -410,11 +452,16 @@ class ScreenSaver(program.DesktopTestCase):
                         f"the screen does not show the sky upright (fit {fit:.2f}, "
                         f"mirrored {mirror_fit:.2f})")
 
+        # The daemon passes -deactivate on to its helper, the program's parent, as a
+        # SIGTERM; the helper acts on it when its own event loop next wakes, seconds
+        # later at times, and then sends the program its SIGTERM and ends.
+        helper = parent_of(pid)
         self.desk.run(["xscreensaver-command", "-deactivate"])
+        wait_for(lambda: process_ended(helper), 10, "the daemon's helper to end")
         try:
             wait_for(lambda: process_ended(pid), 1, "the program to end")
         except TimeoutError:
-            raise Failure("the program was still running a second after -deactivate")
+            raise Failure("the program was still running a second after its host ended")
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
         self.assertEqual(prog.read(SETTINGS_FILE), HOSTED_SETTINGS,
                          "the settings file was written")
