@@ -14,6 +14,9 @@ packages=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
   # tests: the screen saver daemon that hands the program its window
   xscreensaver
+  # tests: several monitors, on Xorg with the dummy video driver, laid out with
+  # xrandr (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # tests: the locales the tests run under (generated below)
   locales
   # install and package: the desktop entry's and the metainfo's validators, the

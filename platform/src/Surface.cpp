@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QScreen>
 #include <QSurfaceFormat>
+#include <QWidget>
 
 #include "FormImpl.h"
 
@@ -35,7 +38,28 @@ TDeviceContext::TDeviceContext(TForm* form) : form_(form) {
   setFormat(SurfaceFormat());
 }
 
+// It never takes the keyboard from the form's window: keys typed while the pointer
+// is over it still reach it where the focus follows the pointer.
+TDeviceContext::TDeviceContext(TForm* form, QScreen* monitor) : TDeviceContext(form) {
+  monitor_ = monitor;
+  setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::WindowDoesNotAcceptFocus);
+  setScreen(monitor);
+  setGeometry(monitor->geometry());
+}
+
+void TDeviceContext::Cover() {
+  if (!monitor_) return;
+  setScreen(monitor_);
+  setGeometry(monitor_->geometry());
+  // The window manager sizes a full-screen window to its monitor; without one the
+  // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
+  setWindowStates(Qt::WindowFullScreen);
+  setVisible(true);
+}
+
 void TDeviceContext::Invalidate() {
+  if (monitor_) return TForm::Impl::Of(*form_).surface->Invalidate();
   if (paintPending_) return;
   paintPending_ = true;
   QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
@@ -43,7 +67,7 @@ void TDeviceContext::Invalidate() {
 
 void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
-  TForm::Impl::Of(*form_).widget->winId();
+  if (!monitor_) TForm::Impl::Of(*form_).widget->winId();
   create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
@@ -51,14 +75,22 @@ void TDeviceContext::EnsureNative() {
 
 bool TDeviceContext::Seen() {
   if (!handle()) return false;
-  visibility_.Follow(TForm::Impl::Of(*form_).widget->effectiveWinId(), winId());
+  const WId topLevel = monitor_ ? winId() : TForm::Impl::Of(*form_).widget->effectiveWinId();
+  visibility_.Follow(topLevel, winId());
   return isExposed() && visibility_.Seen();
 }
+
+void TDeviceContext::SetOpacity(std::uint8_t opacity) {
+  opacity_ = opacity;
+  if (monitor_) setOpacity(opacity / 255.0);
+}
+
+void TDeviceContext::Swap(QOpenGLContext& context) { context.swapBuffers(this); }
 
 bool TDeviceContext::event(QEvent* event) {
   if (event->type() == kPaintRequest) {
     paintPending_ = false;
-    if (Seen()) Paint();
+    if (TForm::Impl::Of(*form_).AnySurfaceSeen()) Paint();
     return true;
   }
   // Double clicks also arrive as a second press, which is the one that counts.
@@ -66,8 +98,15 @@ bool TDeviceContext::event(QEvent* event) {
   return QWindow::event(event);
 }
 
+// A covering surface that comes into view asks the form for a frame, which it
+// then draws on all of its surfaces.
 void TDeviceContext::exposeEvent(QExposeEvent*) {
-  if (isExposed()) Paint();
+  if (!isExposed()) return;
+  if (monitor_) {
+    Invalidate();
+  } else {
+    Paint();
+  }
 }
 
 void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }

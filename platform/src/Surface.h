@@ -1,23 +1,50 @@
-// The form's drawing surface: a native OpenGL window filling the form's client
-// area, below the form's controls. It is the device context of the GL binding.
+// A drawing surface of the form: a native OpenGL window that is a device context
+// of the GL binding. The form's own surface fills its client area, below its
+// controls; with full screen on, every other monitor gets a surface of its own, a
+// top-level window covering that monitor, that shows the form's frames and hands
+// its keys and clicks to the form.
 #pragma once
 
+#include <QPointer>
+#include <QScreen>
 #include <QWindow>
+#include <cstdint>
 
 #include "Visibility.h"
 
+class QOpenGLContext;
 class TForm;
 
 class TDeviceContext : public QWindow {
  public:
+  // The form's own surface.
   explicit TDeviceContext(TForm* form);
+  // A surface covering this monitor, for the form's frames.
+  TDeviceContext(TForm* form, QScreen* monitor);
+
+  TForm* Form() const { return form_; }
+  // The monitor a covering surface is for; null for the form's own surface, or
+  // once that monitor has gone.
+  QScreen* Monitor() const { return monitor_; }
+  // Puts a covering surface over its monitor's bounds, above all other windows.
+  void Cover();
 
   // Asks for one paint as soon as the events that are waiting have been handled;
-  // requests made before it arrives are merged into it. While no one can see the
-  // window the request is dropped: nothing is painted.
+  // requests made before it arrives are merged into it. While no one can see any
+  // of the form's surfaces the request is dropped: nothing is painted.
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
+  // Whether anyone can see this surface now.
+  bool Seen();
+
+  // The opacity the form has given its windows, 0 (transparent) to 255; a covering
+  // surface shows it itself, the form's own surface through the form's window.
+  std::uint8_t Opacity() const { return opacity_; }
+  void SetOpacity(std::uint8_t opacity);
+  // Shows what the context drew on this surface: every frame of every surface of
+  // the form goes on the screen through here.
+  void Swap(QOpenGLContext& context);
 
  protected:
   bool event(QEvent* event) override;
@@ -27,9 +54,10 @@ class TDeviceContext : public QWindow {
 
  private:
   void Paint();
-  bool Seen();
 
   TForm* form_;
+  QPointer<QScreen> monitor_;
   bool paintPending_ = false;
+  std::uint8_t opacity_ = 255;
   TVisibility visibility_;
 };

@@ -400,6 +400,7 @@ class DesktopTestCase(unittest.TestCase):
     real_sky = None
     nobody = None  # (uid, gid) when cases may run the program as nobody
     window_manager = True  # False: a bare X server, no window manager or compositor
+    desktop_class = Desktop  # or one with an X server of another kind
 
     @classmethod
     def setUpClass(cls):
@@ -411,7 +412,7 @@ class DesktopTestCase(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
         if cls.nobody:
             os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
-        cls.desk = Desktop(cls.workdir, cls.window_manager)
+        cls.desk = cls.desktop_class(cls.workdir, cls.window_manager)
         try:
             cls.desk.start()
             expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "
