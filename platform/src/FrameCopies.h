@@ -41,8 +41,8 @@ class TFrameCopies {
   void Draw(const std::vector<Polygon>& polygons, TDeviceContext& surface);
 
   GLuint list_ = 0;
-  bool keeping_ = false;  // between glNewList and glEndList
-  bool kept_ = false;     // a frame is in the list, not yet drawn elsewhere
+  bool keeping_ = false;      // between glNewList and glEndList
+  bool kept_ = false;         // a frame is in the list, not yet drawn elsewhere
   GLdouble before_[16] = {};  // the model-view matrix the frame started from
   std::vector<GLfloat> feedback_;
 };
