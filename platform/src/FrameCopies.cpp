@@ -39,10 +39,13 @@ void TFrameCopies::DrawOn(QOpenGLContext& context, const std::vector<TDeviceCont
   if (!kept_) return;
   kept_ = false;
   const std::vector<Polygon> polygons = Polygons();
+  Look look{};
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &look.texture);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &look.mode);
+  look.textured = glIsEnabled(GL_TEXTURE_2D);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, look.clear);
   QSurface* own = context.surface();
-  glPushAttrib(GL_CURRENT_BIT | GL_VIEWPORT_BIT);
-  for (TDeviceContext* surface : surfaces) Draw(polygons, *surface);
-  glPopAttrib();
+  for (TDeviceContext* surface : surfaces) Draw(polygons, look, context, *surface);
   context.makeCurrent(own);
 }
 
@@ -98,18 +101,24 @@ std::vector<TFrameCopies::Polygon> TFrameCopies::Polygons() {
   return polygons;
 }
 
-void TFrameCopies::Draw(const std::vector<Polygon>& polygons, TDeviceContext& surface) {
-  // Contexts and surfaces share one visual, so this holds but for a lost display.
-  QOpenGLContext* context = QOpenGLContext::currentContext();
-  if (!context->makeCurrent(&surface)) return;
+void TFrameCopies::Draw(const std::vector<Polygon>& polygons, const Look& look,
+                        QOpenGLContext& frames, TDeviceContext& surface) {
+  QOpenGLContext* context = surface.CopyContext(frames);
+  if (!context || !context->makeCurrent(&surface)) return;
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(look.texture));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, look.mode);
+  if (look.textured) {
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+  glClearColor(look.clear[0], look.clear[1], look.clear[2], look.clear[3]);
   const qreal ratio = surface.devicePixelRatio();
   const int width = static_cast<int>(surface.width() * ratio);
   const int height = static_cast<int>(surface.height() * ratio);
   const int side = std::max(width, height);
   glViewport((width - side) / 2, (height - side) / 2, side, side);
   glClear(GL_COLOR_BUFFER_BIT);
-  glPushMatrix();
-  glLoadIdentity();
   for (const Polygon& polygon : polygons) {
     glBegin(GL_POLYGON);
     for (const Vertex& v : polygon) {
@@ -119,7 +128,6 @@ void TFrameCopies::Draw(const std::vector<Polygon>& polygons, TDeviceContext& su
     }
     glEnd();
   }
-  glPopMatrix();
   glFlush();
   surface.Swap(*context);
 }

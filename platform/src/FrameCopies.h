@@ -6,8 +6,10 @@
 // yields the frame's polygons as the view clips them, in the units of the viewport
 // (the list sets the form's own viewport, so it cannot simply be run again on a
 // surface of another size). Those polygons, with their texture coordinates, are
-// then drawn on every other surface with the same context and texture, in that
-// surface's viewport, a square as large as its longer side, centred on it.
+// then drawn on every other surface, with the texture and texturing state of the
+// frame's context, in that surface's viewport, a square as large as its longer
+// side, centred on it. Each surface has a context of its own for that, sharing the
+// texture (see TDeviceContext::CopyContext); the picture is uploaded once.
 #pragma once
 
 #include <GL/gl.h>
@@ -38,7 +40,14 @@ class TFrameCopies {
   using Polygon = std::vector<Vertex>;
 
   std::vector<Polygon> Polygons();
-  void Draw(const std::vector<Polygon>& polygons, TDeviceContext& surface);
+  // What the frame's context draws with, to be given to the other contexts.
+  struct Look {
+    GLint texture, mode;
+    GLboolean textured;
+    GLfloat clear[4];
+  };
+  void Draw(const std::vector<Polygon>& polygons, const Look& look, QOpenGLContext& frames,
+            TDeviceContext& surface);
 
   GLuint list_ = 0;
   bool keeping_ = false;      // between glNewList and glEndList

@@ -21,6 +21,9 @@ struct TRenderingContext {
   std::unique_ptr<QOffscreenSurface> hidden;
   QOpenGLContext context;
   TFrameCopies copies;  // for the form's other surfaces, while any of them is seen
+  // The texture the program's calls go to: one of the share group, not the
+  // context's own default texture, so that the other surfaces' contexts draw it.
+  GLuint texture = 0;
 };
 
 namespace {
@@ -104,6 +107,10 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   const bool here = dc->isExposed() && (copiedTo.empty() || dc->Seen());
   QSurface* target = here ? static_cast<QSurface*>(dc) : EnsureHidden(*context);
   if (!context->context.makeCurrent(target)) return FALSE;
+  if (!context->texture) {
+    glGenTextures(1, &context->texture);
+    glBindTexture(GL_TEXTURE_2D, context->texture);
+  }
   if (!copiedTo.empty()) context->copies.Begin(here);
   return TRUE;
 }

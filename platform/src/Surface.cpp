@@ -87,6 +87,15 @@ void TDeviceContext::SetOpacity(std::uint8_t opacity) {
 
 void TDeviceContext::Swap(QOpenGLContext& context) { context.swapBuffers(this); }
 
+QOpenGLContext* TDeviceContext::CopyContext(QOpenGLContext& frames) {
+  if (copyContext_ && copyContext_->shareContext() == &frames) return copyContext_.get();
+  copyContext_ = std::make_unique<QOpenGLContext>();
+  copyContext_->setFormat(frames.format());
+  copyContext_->setShareContext(&frames);
+  if (!copyContext_->create()) copyContext_.reset();
+  return copyContext_.get();
+}
+
 bool TDeviceContext::event(QEvent* event) {
   if (event->type() == kPaintRequest) {
     paintPending_ = false;

@@ -5,14 +5,15 @@
 // its keys and clicks to the form.
 #pragma once
 
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <cstdint>
+#include <memory>
 
 #include "Visibility.h"
 
-class QOpenGLContext;
 class TForm;
 
 class TDeviceContext : public QWindow {
@@ -45,6 +46,11 @@ class TDeviceContext : public QWindow {
   // Shows what the context drew on this surface: every frame of every surface of
   // the form goes on the screen through here.
   void Swap(QOpenGLContext& context);
+  // The context that draws the form's frames on a covering surface: its own,
+  // sharing textures with the form's context `frames`. A context of its own is
+  // cheaper than the form's moved from surface to surface: Mesa takes each move
+  // for a new drawable. Null if none can be made.
+  QOpenGLContext* CopyContext(QOpenGLContext& frames);
 
  protected:
   bool event(QEvent* event) override;
@@ -59,5 +65,6 @@ class TDeviceContext : public QWindow {
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
   std::uint8_t opacity_ = 255;
+  std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
 };
