@@ -33,21 +33,36 @@ void TMonitorSurfaces::Follow(QScreen* screen) {
   QObject::connect(screen, &QScreen::geometryChanged, &connections_, [this] { settle_.start(); });
 }
 
-void TMonitorSurfaces::Cover(const QScreen* own) {
-  std::erase_if(surfaces_, [own](const std::unique_ptr<TDeviceContext>& surface) {
-    return !own || !surface->Monitor() || surface->Monitor() == own;
-  });
-  if (!own) return;
+// A monitor that shows what another shows (a clone, as for a projector) needs no
+// surface of its own: one there would hide the form's window and its panel.
+std::vector<QScreen*> TMonitorSurfaces::Uncovered(const QScreen* own) {
+  std::vector<QScreen*> screens;
+  if (!own) return screens;
+  std::vector<QRect> covered = {own->geometry()};
   for (QScreen* screen : QGuiApplication::screens()) {
-    if (screen == own) continue;
+    const QRect bounds = screen->geometry();
+    if (std::none_of(covered.begin(), covered.end(),
+                     [&](const QRect& c) { return c.contains(bounds); })) {
+      covered.push_back(bounds);
+      screens.push_back(screen);
+    }
+  }
+  return screens;
+}
+
+void TMonitorSurfaces::Cover(const QScreen* own) {
+  const std::vector<QScreen*> screens = Uncovered(own);
+  std::erase_if(surfaces_, [&](const std::unique_ptr<TDeviceContext>& surface) {
+    return std::find(screens.begin(), screens.end(), surface->Monitor()) == screens.end();
+  });
+  for (QScreen* screen : screens) {
     const auto covering = std::find_if(surfaces_.begin(), surfaces_.end(),
                                        [screen](const auto& s) { return s->Monitor() == screen; });
-    if (covering == surfaces_.end()) {
-      auto surface = std::make_unique<TDeviceContext>(form_, screen);
-      surface->SetOpacity(opacity_);
-      if (cursor_) surface->setCursor(*cursor_);
-      surfaces_.push_back(std::move(surface));
-    }
+    if (covering != surfaces_.end()) continue;
+    auto surface = std::make_unique<TDeviceContext>(form_, screen);
+    surface->SetOpacity(opacity_);
+    if (cursor_) surface->setCursor(*cursor_);
+    surfaces_.push_back(std::move(surface));
   }
   for (const auto& surface : surfaces_) {
     if (surface->geometry() != surface->Monitor()->geometry() || !surface->isVisible()) {

@@ -20,6 +20,7 @@ class TMonitorSurfaces {
 
   // Covers every monitor but `own` (with `own` null, none), each with a surface of
   // its own; surfaces of monitors that went, or that are now the form's own, go.
+  // A monitor within the bounds of one covered already gets none.
   void Cover(const QScreen* own);
   const std::vector<std::unique_ptr<TDeviceContext>>& Surfaces() const { return surfaces_; }
 
@@ -29,6 +30,7 @@ class TMonitorSurfaces {
 
  private:
   void Follow(QScreen* screen);
+  static std::vector<QScreen*> Uncovered(const QScreen* own);
 
   TForm* form_;
   std::vector<std::unique_ptr<TDeviceContext>> surfaces_;

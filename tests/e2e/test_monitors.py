@@ -230,6 +230,18 @@ class Monitors(program.DesktopTestCase):
                 self.wait_sky_on_every_monitor(f"{what} switched on again")
         prog.close_with_key("q")
 
+    def test_a_monitor_that_shows_the_same_as_the_main_one_gets_no_window_over_it(self):
+        clone = [Monitor(800, 600, 0, 0), Monitor(800, 600, 0, 0), Monitor(480, 640, 800, 0)]
+        prog, window = self.start_on(clone)
+        self.wait_sky_on_every_monitor("a clone of the first monitor")
+        desk = self.desk
+        inside_main = {c[0] for c in desk.children(window)}
+        over_main = [w for w in desk._search("--pid", str(prog.proc.pid))
+                     if w not in inside_main and desk.geometry(w) == (0, 0, 800, 600, True)]
+        self.assertEqual(over_main, [window], "a window of the program's over the main one")
+        self.assertTrue(self.surfaces(prog)[2], "no window on the third monitor")
+        prog.close_with_key("q")
+
     def test_a_window_with_full_screen_off_stays_one_window_on_one_monitor(self):
         bounds = dict(WinLeft=100, WinTop=100, WinWidth=400, WinHeight=300)
         prog, window = self.start_on(TWO, FullScr=0, **bounds)
