@@ -461,13 +461,14 @@ class DesktopTestCase(unittest.TestCase):
 
 def main():
     """Runs the calling module's cases, one line each; exits 0 when all passed, 1 when
-    one failed or none ran, 77 when every case was skipped."""
+    one failed or none ran, 77 when every case (or the whole class) was skipped."""
     # A timeout's SIGTERM still runs tearDownClass: no X server is left behind.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     run = unittest.main(module="__main__", verbosity=2, exit=False)
     result = run.result
-    if not result.wasSuccessful() or not result.testsRun:
+    if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    # A class whose desktop cannot start is skipped as a whole: no case runs.
+    if result.skipped and len(result.skipped) >= result.testsRun:
         sys.exit(SKIPPED_EXIT)
-    sys.exit(0)
+    sys.exit(0 if result.testsRun else 1)
