@@ -20,7 +20,8 @@ system and checks the screen, the windows and what is left in the folder:
         program.main()
 
 The desktop (Xvfb, openbox, xcompmgr; Xvfb alone when the class sets window_manager =
-False) starts in setUpClass, so a module holds one
+False; Xorg with several monitors when it sets desktop_class = monitors.MonitorDesktop)
+starts in setUpClass, so a module holds one
 DesktopTestCase class and its cases share one desktop; a
 program still running when its case ends is killed in tearDown. self.desk is the
 desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
