@@ -12,6 +12,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
+from fade import Stage
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
 from program import PANEL_SIZE, Panel, expect, opacity
@@ -58,6 +59,18 @@ def bright_points(shot, rect, wanted):
         for m in re.finditer(b"\x01+", both):
             points.extend((left + x, y) for x in range(m.start(), m.end()))
     return points
+
+
+def bright_points_in(shot, rect, rgb):
+    """Screen points in rect whose pixel is this colour."""
+    red, green, _ = rgb
+    return [p for p in bright_points(shot, rect, {"red": (red, red), "green": (green, green)})
+            if pixel(shot, *p) == rgb]
+
+
+def pixel(shot, x, y):
+    i = y * shot.width + x
+    return shot.red[i], shot.green[i], shot.blue[i]
 
 
 class Sighting:
@@ -255,6 +268,44 @@ class Monitors(program.DesktopTestCase):
                      if w not in inside_main and desk.geometry(w) == (0, 0, 800, 600, True)]
         self.assertEqual(over_main, [window], "a window of the program's over the main one")
         self.assertTrue(self.surfaces(prog)[2], "no window on the third monitor")
+        prog.close_with_key("q")
+
+    def test_the_second_monitor_fades_in_over_its_own_desktop(self):
+        # A bright window on the second monitor, under where its window will be; with
+        # no compositor, only the program's own blend can show it through the sky.
+        desk = self.desk
+        desk.set_layout(TWO)
+        bright_colour = (250, 220, 170)
+        bright = desk.xlib.solid_window(860, 60, 360, 520, bright_colour)
+        self.addCleanup(desk.xlib.destroy_window, bright)
+        wait_for(lambda: desk.prop_ints(bright, "_NET_FRAME_EXTENTS"), 5,
+                 "the window manager to frame the bright window")
+        desk.run(["xdotool", "windowmove", str(bright), "860", "60"])
+        second = TWO[1]
+        cx, cy = second.centre
+
+        def bright_points():
+            shot = desk.shot()
+            # Off the ring and the mark: there the sky is black.
+            points = bright_points_in(shot, second.rect, bright_colour)[::29]
+            return shot, [(x, y) for x, y in points if not 100 < math.hypot(x - cx, y - cy) < 210]
+
+        wait_for(lambda: len(bright_points()[1]) > 1000 // 29, 5, "the bright window to show")
+        desktop, points = bright_points()
+        prog, window = self.start_on(TWO, faded=False)
+        for at, what in ((10, "about 10 steps in"), (128, "half way")):
+            stage = Stage(desk, window, at)
+            steps = [s for s in stage.steps
+                     if all(all(abs(v - c * (1 - s / 255)) <= 3 for v, c in
+                                zip(pixel(stage.shot, x, y), bright_colour)) for x, y in points)]
+            expect(steps, f"{what}: the second monitor is not the black sky at steps "
+                   f"{list(stage.steps)} over its desktop: {pixel(stage.shot, *points[0])} "
+                   f"over {pixel(desktop, *points[0])}")
+        Stage(desk, window, 255, settle=0.3)
+        self.wait_sky_on_every_monitor("after the last step")
+        shot = desk.shot()
+        expect(all(pixel(shot, x, y) == (0, 0, 0) for x, y in points),
+               "after the last step the desktop still shows on the second monitor")
         prog.close_with_key("q")
 
     def test_a_window_with_full_screen_off_stays_one_window_on_one_monitor(self):
