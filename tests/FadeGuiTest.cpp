@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -100,8 +101,8 @@ std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
 // The bright desktop at 1 - opacity / 255 over black.
 std::array<int, 3> Blended(std::uint8_t opacity) {
   const double under = 1 - opacity / 255.0;
-  return {static_cast<int>(250 * under + 0.5), static_cast<int>(210 * under + 0.5),
-          static_cast<int>(160 * under + 0.5)};
+  return {static_cast<int>(std::lround(250 * under)), static_cast<int>(std::lround(210 * under)),
+          static_cast<int>(std::lround(160 * under))};
 }
 
 void ExpectNear(const std::array<int, 3>& seen, const std::array<int, 3>& expected) {

@@ -75,8 +75,8 @@ std::vector<TFrameCopies::Polygon> TFrameCopies::Polygons() {
   const auto vertexAt = [&](GLint at) {
     Vertex v{};
     const GLfloat* f = feedback_.data() + at;
-    v.x = (f[0] - viewport[0]) * 2 / viewport[2] - 1;
-    v.y = (f[1] - viewport[1]) * 2 / viewport[3] - 1;
+    v.x = (f[0] - static_cast<GLfloat>(viewport[0])) * 2 / static_cast<GLfloat>(viewport[2]) - 1;
+    v.y = (f[1] - static_cast<GLfloat>(viewport[1])) * 2 / static_cast<GLfloat>(viewport[3]) - 1;
     v.z = f[2] * 2 - 1;
     std::copy(f + 3, f + 7, v.colour);
     std::copy(f + 7, f + 11, v.texture);

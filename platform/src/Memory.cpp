@@ -11,9 +11,9 @@ void ZeroAndRelease(std::uint8_t* data, std::size_t size) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t last = (start + size) / page * page;
   // Private anonymous pages that are given back come back zero-filled.
-  if (first < last && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+  if (first < last && ::madvise(data + (first - start), last - first, MADV_DONTNEED) == 0) {
     std::memset(data, 0, first - start);
-    std::memset(reinterpret_cast<std::uint8_t*>(last), 0, start + size - last);
+    std::memset(data + (last - start), 0, start + size - last);
     return;
   }
   std::memset(data, 0, size);
