@@ -8,6 +8,7 @@ BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LC_ALL=C # EPOCHREALTIME must use '.' as its decimal point
 PEER=/usr/libexec/xscreensaver/glslideshow
 HELPERS_BUILD= # a CMake build tree with bench/ built in it; empty: compile here
+BASELINE_WINDOWS=() # the baseline's windows, WxH+X+Y each; empty: one over the screen
 KEEP=0
 STARTED=()
 
@@ -98,11 +99,11 @@ select_clients() {
       skyturn2)
         if [[ -n ${PROGRAM2:-} && -f $PROGRAM2 && -x $PROGRAM2 ]]; then out+=("$name")
         else note "skyturn2: skipped (no --program2 given, or ${PROGRAM2:-it} is not an executable file)"; fi ;;
-      baseline_replace | baseline_untextured | baseline_fade) out+=("$name") ;;
+      baseline_replace | baseline_untextured | baseline_fade | baseline_each) out+=("$name") ;;
       glslideshow)
         if [[ -x $PEER ]]; then out+=("$name")
         else note "glslideshow: skipped ($PEER is not installed; Debian package xscreensaver-gl)"; fi ;;
-      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, skyturn, skyturn2, glslideshow)" ;;
+      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, baseline_each, skyturn, skyturn2, glslideshow)" ;;
     esac
   done
   # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -127,7 +128,10 @@ launch() {
       cmd=(./skyturn)
       ;;
     baseline)
-      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky")
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal none one "${BASELINE_WINDOWS[@]}")
+      ;;
+    baseline_each)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal none each "${BASELINE_WINDOWS[@]}")
       ;;
     baseline_replace)
       cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" replace)

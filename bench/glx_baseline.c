@@ -2,14 +2,20 @@
  * 1024x1024 texture, one rotated quad per tick on an absolute schedule.
  * Its CPU cost per frame is the floor the real program is compared with.
  *
- *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY]]]]
+ *   glx_baseline FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY [CONTEXTS WxH+X+Y...]]]]]
  *
  * TEXTURE_SIZE is 1024 (default) or 512, the program's two sky sizes.
  * TEXTURING is decal (the program's), replace (texel colour without the decal
  * combine) or none (the same quad, untextured): what each part of a frame costs.
- * OVERLAY is none (default) or blend: every frame also lays a screen-sized
+ * OVERLAY is none (default) or blend: every frame also lays a window-sized
  * picture over the sky at half strength before the swap, as the program does
  * while it fades in where no compositing manager blends it.
+ * Geometries after CONTEXTS give one window each, a monitor's bounds (default:
+ * one window over the whole screen); every tick draws the frame on each in turn,
+ * each in its own viewport, a square on its longer side, as the program covers
+ * several monitors. CONTEXTS is one (one context made current on each window in
+ * turn) or each (a context per window, all sharing the textures). The textures
+ * are uploaded once.
  * Prints "frames N" (buffers swapped) when the time is up or on SIGTERM/SIGINT;
  * the GL version and renderer go to stderr. */
 #define _GNU_SOURCE
@@ -127,7 +133,9 @@ static void no_vsync(Display *dpy, Window win) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY]]]]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s FPS SECONDS [STEP_DEGREES [TEXTURE_SIZE [TEXTURING [OVERLAY [CONTEXTS WxH+X+Y...]]]]]\n",
+                argv[0]);
         return 2;
     }
     double fps = atof(argv[1]), seconds = atof(argv[2]);
@@ -141,6 +149,11 @@ int main(int argc, char **argv) {
     const char *overlay = argc > 6 ? argv[6] : "none";
     if (strcmp(overlay, "none") != 0 && strcmp(overlay, "blend") != 0) {
         fprintf(stderr, "OVERLAY must be none or blend\n");
+        return 2;
+    }
+    const char *contexts = argc > 7 ? argv[7] : "one";
+    if (strcmp(contexts, "one") != 0 && strcmp(contexts, "each") != 0) {
+        fprintf(stderr, "CONTEXTS must be one or each\n");
         return 2;
     }
     if (fps <= 0 || seconds <= 0) {
@@ -157,7 +170,26 @@ int main(int argc, char **argv) {
         fprintf(stderr, "cannot open display\n");
         return 1;
     }
-    int scr = DefaultScreen(dpy), W = DisplayWidth(dpy, scr), H = DisplayHeight(dpy, scr);
+    int scr = DefaultScreen(dpy);
+    enum { MAX_WINDOWS = 16 };
+    struct {
+        int x, y, w, h;
+        Window win;
+    } wins[MAX_WINDOWS];
+    int nwin = 0;
+    for (int i = 8; i < argc && nwin < MAX_WINDOWS; i++, nwin++) {
+        if (sscanf(argv[i], "%dx%d+%d+%d", &wins[nwin].w, &wins[nwin].h, &wins[nwin].x, &wins[nwin].y) != 4 ||
+            wins[nwin].w <= 0 || wins[nwin].h <= 0) {
+            fprintf(stderr, "a window is WxH+X+Y, not %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (nwin == 0) {
+        wins[0].x = wins[0].y = 0;
+        wins[0].w = DisplayWidth(dpy, scr);
+        wins[0].h = DisplayHeight(dpy, scr);
+        nwin = 1;
+    }
     int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     XVisualInfo *vi = glXChooseVisual(dpy, scr, attrs);
     if (!vi) {
@@ -170,24 +202,30 @@ int main(int argc, char **argv) {
     swa.colormap = XCreateColormap(dpy, RootWindow(dpy, scr), vi->visual, AllocNone);
     swa.override_redirect = True;
     swa.event_mask = StructureNotifyMask;
-    Window win = XCreateWindow(dpy, RootWindow(dpy, scr), 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
-                               CWColormap | CWOverrideRedirect | CWEventMask, &swa);
-    XStoreName(dpy, win, "glx_baseline");
-    XMapWindow(dpy, win);
-    for (XEvent ev;;) {
-        XNextEvent(dpy, &ev);
-        if (ev.type == MapNotify) break;
+    for (int i = 0; i < nwin; i++) {
+        wins[i].win = XCreateWindow(dpy, RootWindow(dpy, scr), wins[i].x, wins[i].y, wins[i].w, wins[i].h, 0, vi->depth,
+                                    InputOutput, vi->visual, CWColormap | CWOverrideRedirect | CWEventMask, &swa);
+        XStoreName(dpy, wins[i].win, "glx_baseline");
+        XMapWindow(dpy, wins[i].win);
     }
+    for (int mapped = 0; mapped < nwin;) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == MapNotify) mapped++;
+    }
+    Window win = wins[0].win;
 
     GLXContext ctx = glXCreateContext(dpy, vi, NULL, True);
     if (!ctx || !glXMakeCurrent(dpy, win, ctx)) {
         fprintf(stderr, "cannot make a GLX context\n");
         return 1;
     }
-    no_vsync(dpy, win);
+    for (int i = 0; i < nwin; i++) no_vsync(dpy, wins[i].win);
     fprintf(stderr, "GL %s, %s\n", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
 
-    const GLuint desktop = strcmp(overlay, "blend") ? 0 : make_desktop(W, H);
+    /* One picture as large as the screen; each window blends its own corner of it. */
+    const GLuint desktop =
+        strcmp(overlay, "blend") != 0 ? 0 : make_desktop(DisplayWidth(dpy, scr), DisplayHeight(dpy, scr));
     unsigned char *sky = make_sky();
     if (!sky) return 1;
     GLuint tex;
@@ -199,6 +237,21 @@ int main(int argc, char **argv) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, strcmp(texturing, "replace") != 0 ? GL_DECAL : GL_REPLACE);
     if (strcmp(texturing, "none") != 0) glEnable(GL_TEXTURE_2D);
     free(sky);
+    /* The other windows' contexts, if any: the texture is theirs too; the rest of
+     * the state is each context's own. */
+    GLXContext ctxs[MAX_WINDOWS];
+    for (int i = 0; i < nwin; i++) {
+        ctxs[i] = ctx;
+        if (i == 0 || strcmp(contexts, "each") != 0) continue;
+        ctxs[i] = glXCreateContext(dpy, vi, ctx, True);
+        if (!ctxs[i] || !glXMakeCurrent(dpy, wins[i].win, ctxs[i])) {
+            fprintf(stderr, "cannot make a GLX context sharing the texture\n");
+            return 1;
+        }
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, strcmp(texturing, "replace") != 0 ? GL_DECAL : GL_REPLACE);
+        if (strcmp(texturing, "none") != 0) glEnable(GL_TEXTURE_2D);
+    }
     glXMakeCurrent(dpy, None, NULL);
 
     struct sigaction sa = {0};
@@ -207,35 +260,38 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &sa, NULL);
 
     const double cx = 0, cy = 0, r = 0.83 * sqrt(2.0);
-    const int side = W > H ? W : H; /* the program's viewport: a square on the longer side */
     const long long period = (long long)(1e9 / fps), end = now_ns() + (long long)(seconds * 1e9);
     long long next = now_ns();
     double fi = 0;
     unsigned long frames = 0;
     while (!stop && next < end) {
-        /* Same call sequence as the program, context made current per frame. */
-        glXMakeCurrent(dpy, win, ctx);
-        glViewport((W - side) / 2, (H - side) / 2, side, side);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
+        /* Same call sequence as the program, context made current per frame and window. */
         fi += step;
-        glRotated(fi, 0, 0, -1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(1, 0);
-        glVertex2d(-r, -r);
-        glTexCoord2f(0, 0);
-        glVertex2d(-r, r);
-        glTexCoord2f(0, 1);
-        glVertex2d(r, r);
-        glTexCoord2f(1, 1);
-        glVertex2d(r, -r);
-        glEnd();
-        glFlush();
-        if (desktop) draw_desktop_over(desktop, W, H, 0.5f);
-        glXSwapBuffers(dpy, win);
+        for (int i = 0; i < nwin; i++) {
+            const int W = wins[i].w, H = wins[i].h;
+            const int side = W > H ? W : H; /* the program's viewport: a square on the longer side */
+            glXMakeCurrent(dpy, wins[i].win, ctxs[i]);
+            glViewport((W - side) / 2, (H - side) / 2, side, side);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
+            glRotated(fi, 0, 0, -1);
+            glBegin(GL_QUADS);
+            glTexCoord2f(1, 0);
+            glVertex2d(-r, -r);
+            glTexCoord2f(0, 0);
+            glVertex2d(-r, r);
+            glTexCoord2f(0, 1);
+            glVertex2d(r, r);
+            glTexCoord2f(1, 1);
+            glVertex2d(r, -r);
+            glEnd();
+            glFlush();
+            if (desktop) draw_desktop_over(desktop, W, H, 0.5f);
+            glXSwapBuffers(dpy, wins[i].win);
+            glRotatef((GLfloat)-fi, 0, 0, -1);
+            glTranslatef((GLfloat)-cx, (GLfloat)-cy, 0);
+        }
         frames++;
-        glRotatef((GLfloat)-fi, 0, 0, -1);
-        glTranslatef((GLfloat)-cx, (GLfloat)-cy, 0);
         glXMakeCurrent(dpy, None, NULL);
 
         while (XPending(dpy)) {
@@ -251,6 +307,8 @@ int main(int argc, char **argv) {
     }
     printf("frames %lu\n", frames);
     fflush(stdout);
+    for (int i = 1; i < nwin; i++)
+        if (ctxs[i] != ctx) glXDestroyContext(dpy, ctxs[i]);
     glXDestroyContext(dpy, ctx);
     XCloseDisplay(dpy);
     return 0;

@@ -24,11 +24,14 @@ run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth
 # An X server, a window manager and compositor, tools that drive and read windows
 # from outside, the screen saver daemon that hands the program its window (and
 # strace, which shows what its settings dialogue reads), the desktop entry's, the
-# metainfo's and the package's checkers, an SVG renderer for the scalable icon, and
-# the locales the tests run under (generated below).
+# metainfo's and the package's checkers, an SVG renderer for the scalable icon,
+# several monitors on Xorg with the dummy video driver, laid out with xrandr
+# (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, and the
+# locales the tests run under (generated below).
 test=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
-  xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin locales
+  xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
 )
 # make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
 # with file).

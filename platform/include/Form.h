@@ -10,6 +10,13 @@
 // instead a child of that window, filling it and following its size: the frame,
 // stacking, state, bounds and opacity are the host's and setting them changes
 // nothing, and keys and clicks pass through to the host.
+//
+// Maximized without a border is full screen: the form's window covers its
+// monitor, and a drawing surface of the form covers each other monitor, above all
+// other windows, with the form's opacity and pointer, showing the form's frames
+// and handing its keys and clicks to the form. Those surfaces follow monitors that
+// come and go; when the form's own monitor goes, the form covers the one it is
+// moved to.
 #pragma once
 
 #include <functional>
@@ -108,6 +115,9 @@ class TForm : public TWinControl {
   void ApplyBounds();
   void FrameMayHaveArrived();
   void ApplyOpacity();
+  bool FullScreen() const;
+  void CoverMonitors();
+  void MonitorsChanged();
 
   std::unique_ptr<Impl> impl_;
   TCanvas canvas_;

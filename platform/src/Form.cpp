@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -127,6 +128,7 @@ TForm::Impl::Impl(TForm* owner)
   widget->setAttribute(Qt::WA_NoSystemBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
+  monitors = std::make_unique<TMonitorSurfaces>(owner, [owner] { owner->MonitorsChanged(); });
 }
 
 TForm::Impl::~Impl() {
@@ -164,6 +166,18 @@ void TForm::Impl::Resized() {
 }
 
 void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
+
+bool TForm::Impl::AnySurfaceSeen() {
+  if (surface->Seen()) return true;
+  const auto& others = monitors->Surfaces();
+  return std::any_of(others.begin(), others.end(), [](const auto& s) { return s->Seen(); });
+}
+
+void TForm::Impl::SetOpacity(std::uint8_t opacity) {
+  surface->SetOpacity(opacity);
+  monitors->SetOpacity(opacity);
+  widget->setWindowOpacity(opacity / 255.0);
+}
 
 // exit, not quit: quit first asks every window to close, and Qt refuses that to
 // a window inside another program's window, so the loop would go on.
@@ -241,6 +255,7 @@ void TForm::Show() {
 // the window that last had the focus), windows that nothing then destroys.
 void TForm::Close() {
   impl_->widget->hide();
+  impl_->monitors->Hide();
   impl_->Closed();
 }
 
@@ -394,14 +409,36 @@ void TForm::ShowInState() {
       w->setGeometry(w->screen()->availableGeometry());
       w->showMaximized();
     }
-    return;
-  }
-  if (w->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
-    w->showNormal();
   } else {
-    w->show();
+    if (w->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
+      w->showNormal();
+    } else {
+      w->show();
+    }
+    ApplyBounds();
   }
-  ApplyBounds();
+  CoverMonitors();
+}
+
+bool TForm::FullScreen() const {
+  return shown_ && !Hosted() && windowState_ == wsMaximized && borderStyle_ == bsNone &&
+         impl_->widget->isVisible();
+}
+
+void TForm::CoverMonitors() {
+  QWidget* w = impl_->widget;
+  impl_->monitors->Cover(FullScreen() ? w->screen() : nullptr);
+}
+
+// A monitor came, went or moved. The window system leaves the form where it was,
+// perhaps off every monitor now, while Qt counts it on the one it moved it to.
+void TForm::MonitorsChanged() {
+  const QWidget* w = impl_->widget;
+  if (FullScreen() && w->geometry() != w->screen()->geometry()) {
+    ShowInState();
+  } else {
+    CoverMonitors();
+  }
 }
 
 void TForm::SetColor(TColor color) {
@@ -416,11 +453,14 @@ void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
   if (DisplayLost()) return;
   if (cursor == crNone) {
-    impl_->widget->setCursor(Qt::BlankCursor);
-    impl_->surface->setCursor(Qt::BlankCursor);
+    const QCursor blank(Qt::BlankCursor);
+    impl_->widget->setCursor(blank);
+    impl_->surface->setCursor(blank);
+    impl_->monitors->SetCursor(&blank);
   } else {
     impl_->widget->unsetCursor();
     impl_->surface->unsetCursor();
+    impl_->monitors->SetCursor(nullptr);
   }
 }
 
@@ -435,11 +475,8 @@ void TForm::SetAlphaBlendValue(std::uint8_t value) {
 }
 
 // Opacity is a top-level window's: in a host's window the host does any fading. A
-// compositing manager blends the window by its property; where none runs, the
+// compositing manager blends the windows by their property; where none runs, each
 // drawing surface blends its own frames.
 void TForm::ApplyOpacity() {
-  if (Hosted()) return;
-  const std::uint8_t opacity = alphaBlend_ ? alphaBlendValue_ : 255;
-  impl_->widget->setWindowOpacity(opacity / 255.0);
-  impl_->surface->SetOpacity(opacity);
+  if (!Hosted()) impl_->SetOpacity(alphaBlend_ ? alphaBlendValue_ : 255);
 }

@@ -7,6 +7,7 @@
 
 #include "Form.h"
 #include "HostWindow.h"
+#include "Monitors.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -28,11 +29,16 @@ class TForm::Impl {
   void Closed();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
+  // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
+  bool AnySurfaceSeen();
+  // The opacity of every window of the form, 0 (transparent) to 255.
+  void SetOpacity(std::uint8_t opacity);
 
   TForm* form;
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
-  std::unique_ptr<THostWindow> host;  // set while another program owns the window
+  std::unique_ptr<THostWindow> host;           // set while another program owns the window
+  std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
 };

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FormImpl.h"
+#include "FrameCopies.h"
 #include "MesaDriver.h"
 #include "Surface.h"
 #include "Termination.h"
@@ -20,6 +22,10 @@ struct TRenderingContext {
   // context goes before it).
   std::unique_ptr<QOffscreenSurface> hidden;
   QOpenGLContext context;
+  TFrameCopies copies;  // for the form's other surfaces, while any of them is seen
+  // The texture the program's calls go to: one of the share group, not the
+  // context's own default texture, so that the other surfaces' contexts draw it.
+  GLuint texture = 0;
 };
 
 namespace {
@@ -53,6 +59,29 @@ std::string WhyNoContext() {
   return "the display offers no OpenGL context (is Mesa's libgl1-mesa-dri installed?)";
 }
 
+QOffscreenSurface* EnsureHidden(TRenderingContext& context) {
+  if (!context.hidden) {
+    context.hidden = std::make_unique<QOffscreenSurface>();
+    context.hidden->setFormat(context.context.format());
+    context.hidden->create();
+  }
+  return context.hidden.get();
+}
+
+// The context last made current, for the swap that ends its frame.
+TRenderingContext* bound = nullptr;
+// The form's other surfaces that the frame bound now is also drawn on.
+std::vector<TDeviceContext*> copiedTo;
+
+std::vector<TDeviceContext*> OtherSurfacesSeen(HDC dc) {
+  std::vector<TDeviceContext*> seen;
+  if (dc->Monitor()) return seen;
+  for (const auto& surface : TForm::Impl::Of(*dc->Form()).monitors->Surfaces()) {
+    if (surface->Seen()) seen.push_back(surface.get());
+  }
+  return seen;
+}
+
 }  // namespace
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
@@ -84,30 +113,36 @@ HGLRC wglCreateContext(HDC dc) {
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
+  if (bound && QOpenGLContext::currentContext() == &bound->context) bound->copies.Abandon();
+  bound = nullptr;
   if (!context) {
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     return TRUE;
   }
   if (!dc) return FALSE;
   dc->EnsureNative();
+  bound = context;
+  copiedTo = OtherSurfacesSeen(dc);
   // Mesa sizes a window's buffers when the window is first bound and again only
   // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
   // after it is shown would fill only that corner. Until the window is on the
   // screen the context is current on an offscreen surface; what it is asked to do
-  // then (uploading the texture) does not need the window.
-  if (!dc->isExposed()) {
-    if (!context->hidden) {
-      context->hidden = std::make_unique<QOffscreenSurface>();
-      context->hidden->setFormat(context->context.format());
-      context->hidden->create();
-    }
-    return context->context.makeCurrent(context->hidden.get()) ? TRUE : FALSE;
+  // then (uploading the texture) does not need the window. A frame that only the
+  // other monitors' surfaces show is made there too, and kept for them.
+  const bool here = dc->isExposed() && (copiedTo.empty() || dc->Seen());
+  QSurface* target = here ? static_cast<QSurface*>(dc) : EnsureHidden(*context);
+  if (!context->context.makeCurrent(target)) return FALSE;
+  if (!context->texture) {
+    glGenTextures(1, &context->texture);
+    glBindTexture(GL_TEXTURE_2D, context->texture);
   }
-  return context->context.makeCurrent(dc) ? TRUE : FALSE;
+  if (!copiedTo.empty()) context->copies.Begin(here);
+  return TRUE;
 }
 
 BOOL wglDeleteContext(HGLRC context) {
   if (!context) return FALSE;
+  if (bound == context) bound = nullptr;
   // Deleting it would ask a display that is gone; the process is ending.
   if (!DisplayLost()) delete context;
   return TRUE;
@@ -115,10 +150,13 @@ BOOL wglDeleteContext(HGLRC context) {
 
 BOOL SwapBuffers(HDC dc) {
   QOpenGLContext* current = QOpenGLContext::currentContext();
-  if (!dc || !current || current->surface() != dc || !dc->isExposed()) return FALSE;
-  dc->BeforeSwap();
-  current->swapBuffers(dc);
-  return TRUE;
+  if (!dc || !current) return FALSE;
+  const bool copies = bound && &bound->context == current && !dc->Monitor();
+  if (copies) bound->copies.End();
+  const bool here = current->surface() == dc && dc->isExposed();
+  if (here) dc->Swap(*current);
+  if (copies) bound->copies.DrawOn(*current, copiedTo);
+  return here || !copiedTo.empty() ? TRUE : FALSE;
 }
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QWidget>
 
@@ -36,7 +38,28 @@ TDeviceContext::TDeviceContext(TForm* form) : form_(form) {
   setFormat(SurfaceFormat());
 }
 
+// It never takes the keyboard from the form's window: keys typed while the pointer
+// is over it still reach it where the focus follows the pointer.
+TDeviceContext::TDeviceContext(TForm* form, QScreen* monitor) : TDeviceContext(form) {
+  monitor_ = monitor;
+  setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::WindowDoesNotAcceptFocus);
+  setScreen(monitor);
+  setGeometry(monitor->geometry());
+}
+
+void TDeviceContext::Cover() {
+  if (!monitor_) return;
+  setScreen(monitor_);
+  setGeometry(monitor_->geometry());
+  // The window manager sizes a full-screen window to its monitor; without one the
+  // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
+  setWindowStates(Qt::WindowFullScreen);
+  setVisible(true);
+}
+
 void TDeviceContext::Invalidate() {
+  if (monitor_) return TForm::Impl::Of(*form_).surface->Invalidate();
   if (paintPending_) return;
   paintPending_ = true;
   QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
@@ -44,7 +67,7 @@ void TDeviceContext::Invalidate() {
 
 void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
-  TForm::Impl::Of(*form_).widget->winId();
+  if (!monitor_) TForm::Impl::Of(*form_).widget->winId();
   create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
@@ -52,14 +75,43 @@ void TDeviceContext::EnsureNative() {
 
 bool TDeviceContext::Seen() {
   if (!handle()) return false;
-  visibility_.Follow(TForm::Impl::Of(*form_).widget->effectiveWinId(), winId());
+  const WId topLevel = monitor_ ? winId() : TForm::Impl::Of(*form_).widget->effectiveWinId();
+  visibility_.Follow(topLevel, winId());
   return isExposed() && visibility_.Seen();
+}
+
+void TDeviceContext::SetOpacity(std::uint8_t opacity) {
+  opacity_ = opacity;
+  if (monitor_) setOpacity(opacity / 255.0);
+}
+
+// A surface moved or resized during the fade no longer covers the picture taken;
+// it then shows its frames as they are.
+void TDeviceContext::Swap(QOpenGLContext& context) {
+  if (backdrop_) {
+    if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
+      backdrop_->Release();
+      backdrop_.reset();
+    } else if (!CompositingManagerRuns()) {
+      backdrop_->DrawOver(opacity_);
+    }
+  }
+  context.swapBuffers(this);
+}
+
+QOpenGLContext* TDeviceContext::CopyContext(QOpenGLContext& frames) {
+  if (copyContext_ && copyContext_->shareContext() == &frames) return copyContext_.get();
+  copyContext_ = std::make_unique<QOpenGLContext>();
+  copyContext_->setFormat(frames.format());
+  copyContext_->setShareContext(&frames);
+  if (!copyContext_->create()) copyContext_.reset();
+  return copyContext_.get();
 }
 
 bool TDeviceContext::event(QEvent* event) {
   if (event->type() == kPaintRequest) {
     paintPending_ = false;
-    if (Seen()) Paint();
+    if (TForm::Impl::Of(*form_).AnySurfaceSeen()) Paint();
     return true;
   }
   // Double clicks also arrive as a second press, which is the one that counts.
@@ -67,8 +119,15 @@ bool TDeviceContext::event(QEvent* event) {
   return QWindow::event(event);
 }
 
+// A covering surface that comes into view asks the form for a frame, which it
+// then draws on all of its surfaces.
 void TDeviceContext::exposeEvent(QExposeEvent*) {
-  if (isExposed()) Paint();
+  if (!isExposed()) return;
+  if (monitor_) {
+    Invalidate();
+  } else {
+    Paint();
+  }
 }
 
 // Nothing of the window is on the screen yet: what the screen shows under it is
@@ -95,18 +154,6 @@ QRect TDeviceContext::ScreenBounds() const {
   const qreal ratio = devicePixelRatio();
   return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
-}
-
-// A window moved or resized during the fade no longer covers the picture taken;
-// it then shows its frames as they are.
-void TDeviceContext::BeforeSwap() {
-  if (!backdrop_) return;
-  if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
-    backdrop_->Release();
-    backdrop_.reset();
-    return;
-  }
-  if (!CompositingManagerRuns()) backdrop_->DrawOver(opacity_);
 }
 
 void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }

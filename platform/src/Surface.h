@@ -1,11 +1,17 @@
-// The form's drawing surface: a native OpenGL window filling the form's client
-// area, below the form's controls. It is the device context of the GL binding.
+// A drawing surface of the form: a native OpenGL window that is a device context
+// of the GL binding. The form's own surface fills its client area, below its
+// controls; with full screen on, every other monitor gets a surface of its own, a
+// top-level window covering that monitor, that shows the form's frames and hands
+// its keys and clicks to the form.
 //
-// It fades in with its window's opacity. Where no compositing manager blends the
-// window, it blends its frames over a picture of the desktop it took before it
-// first mapped, until it is opaque.
+// Every surface fades in with the form's opacity. Where no compositing manager
+// blends the windows, each blends its frames over a picture of the desktop it
+// took under its own bounds before it first mapped, until it is opaque.
 #pragma once
 
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QScreen>
 #include <QWindow>
 #include <cstdint>
 #include <memory>
@@ -17,18 +23,41 @@ class TForm;
 
 class TDeviceContext : public QWindow {
  public:
+  // The form's own surface.
   explicit TDeviceContext(TForm* form);
+  // A surface covering this monitor, for the form's frames.
+  TDeviceContext(TForm* form, QScreen* monitor);
+
+  TForm* Form() const { return form_; }
+  // The monitor a covering surface is for; null for the form's own surface, or
+  // once that monitor has gone.
+  QScreen* Monitor() const { return monitor_; }
+  // Puts a covering surface over its monitor's bounds, above all other windows.
+  void Cover();
 
   // Asks for one paint as soon as the events that are waiting have been handled;
-  // requests made before it arrives are merged into it. While no one can see the
-  // window the request is dropped: nothing is painted.
+  // requests made before it arrives are merged into it. While no one can see any
+  // of the form's surfaces the request is dropped: nothing is painted.
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
-  // The window's opacity, 0 (transparent) to 255 (opaque).
-  void SetOpacity(std::uint8_t opacity) { opacity_ = opacity; }
-  // In the current context, after the frame's own calls and before the swap.
-  void BeforeSwap();
+  // Whether anyone can see this surface now.
+  bool Seen();
+
+  // The opacity the form has given its windows, 0 (transparent) to 255 (opaque);
+  // a covering surface sets it on its own window, the form's own surface has it
+  // through the form's window.
+  void SetOpacity(std::uint8_t opacity);
+  // Shows what the context, current on this surface, drew on it: every frame of
+  // every surface of the form goes on the screen through here. While the surface
+  // fades in without a compositing manager, its desktop picture is blended over
+  // the frame first.
+  void Swap(QOpenGLContext& context);
+  // The context that draws the form's frames on a covering surface: its own,
+  // sharing textures with the form's context `frames`. A context of its own is
+  // cheaper than the form's moved from surface to surface: Mesa takes each move
+  // for a new drawable. Null if none can be made.
+  QOpenGLContext* CopyContext(QOpenGLContext& frames);
 
  protected:
   bool event(QEvent* event) override;
@@ -39,12 +68,13 @@ class TDeviceContext : public QWindow {
 
  private:
   void Paint();
-  bool Seen();
   // The surface's bounds on the screen, in device pixels.
   QRect ScreenBounds() const;
 
   TForm* form_;
+  QPointer<QScreen> monitor_;
   bool paintPending_ = false;
+  std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;
   bool shownBefore_ = false;

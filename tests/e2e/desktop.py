@@ -157,7 +157,7 @@ class Xlib:
         window shows, inferiors included; the root's is the screen as composited."""
         x = self._x
         drawable = window or self._root
-        width, height = (SCREEN_WIDTH, SCREEN_HEIGHT) if window is None else self._size(window)
+        width, height = self._size(drawable)
         image = x.XGetImage(self._dpy, drawable, 0, 0, width, height, 0xFFFFFFFF, _Z_PIXMAP)
         if not image:
             x.XSync(self._dpy, 0)
@@ -215,6 +215,8 @@ class Desktop:
     """Xvfb + openbox + xcompmgr, shared by every case; or Xvfb alone, without a window
     manager, as a screen saver finds the screen."""
 
+    composites = True  # xcompmgr beside the window manager
+
     def __init__(self, workdir, window_manager=True):
         self.workdir = workdir
         self.window_manager = window_manager
@@ -230,25 +232,7 @@ class Desktop:
         runtime = os.path.join(self.workdir, "runtime")
         for d in (home, runtime):
             os.makedirs(d, mode=0o700, exist_ok=True)
-        read_end, write_end = os.pipe()
-        # No -auth: the server takes any local client, the program run as nobody too.
-        server_env = dict(os.environ)
-        server_env.pop("LD_PRELOAD", None)
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                    "xvfb", pass_fds=(write_end,), env=server_env)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                raise ToolError("Xvfb did not start: " + self._log_tail("xvfb"))
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        self.display = self._start_server()
         # A home of its own, so that no user's openbox or Qt settings come in.
         base = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=home,
                     XDG_RUNTIME_DIR=runtime)
@@ -267,7 +251,8 @@ class Desktop:
         self._spawn(["openbox", "--sm-disable"], "openbox")
         wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), 10,
                  "openbox to manage the screen")
-        self.start_compositor()
+        if self.composites:
+            self.start_compositor()
 
     def start_compositor(self):
         """Starts xcompmgr and waits until it composites the screen. With no background
@@ -285,6 +270,32 @@ class Desktop:
         self.compositor = None
         wait_for(lambda: not self.xlib.selection_owner("_NET_WM_CM_S0"), 10,
                  "the compositing manager to go")
+
+    def _start_server(self):
+        """Starts the X server; returns its display name."""
+        # No -auth: the server takes any local client, the program run as nobody too.
+        return self._serve(["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+                            "-nolisten", "tcp", "-noreset"], "xvfb")
+
+    def _serve(self, argv, name, timeout=15):
+        """Runs an X server that takes -displayfd; returns the display it chose."""
+        read_end, write_end = os.pipe()
+        server_env = dict(os.environ)
+        server_env.pop("LD_PRELOAD", None)
+        self._spawn([argv[0], "-displayfd", str(write_end), *argv[1:]], name,
+                    pass_fds=(write_end,), env=server_env)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + timeout
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise ToolError(f"{argv[0]} did not start: " + self._log_tail(name))
+            number += chunk
+        os.close(read_end)
+        return ":" + number.decode().strip()
 
     def stop(self):
         if self.xlib:

@@ -20,7 +20,8 @@ system and checks the screen, the windows and what is left in the folder:
         program.main()
 
 The desktop (Xvfb, openbox, xcompmgr; Xvfb alone when the class sets window_manager =
-False) starts in setUpClass, so a module holds one
+False; Xorg with several monitors when it sets desktop_class = monitors.MonitorDesktop)
+starts in setUpClass, so a module holds one
 DesktopTestCase class and its cases share one desktop; a
 program still running when its case ends is killed in tearDown. self.desk is the
 desktop (desktop.Desktop), self.real_sky the real Sky.bmp's bytes.
@@ -421,6 +422,7 @@ class DesktopTestCase(unittest.TestCase):
     real_sky = None
     nobody = None  # (uid, gid) when cases may run the program as nobody
     window_manager = True  # False: a bare X server, no window manager or compositor
+    desktop_class = Desktop  # or one with an X server of another kind
 
     @classmethod
     def setUpClass(cls):
@@ -432,7 +434,7 @@ class DesktopTestCase(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="skyturn-e2e-")
         if cls.nobody:
             os.chmod(cls.workdir, 0o755)  # nobody must reach its copies of the program
-        cls.desk = Desktop(cls.workdir, cls.window_manager)
+        cls.desk = cls.desktop_class(cls.workdir, cls.window_manager)
         try:
             cls.desk.start()
             expect(not cls.desk.xlib.pointer_is_blank(), "the desktop's own pointer reads as "
@@ -481,13 +483,14 @@ class DesktopTestCase(unittest.TestCase):
 
 def main():
     """Runs the calling module's cases, one line each; exits 0 when all passed, 1 when
-    one failed or none ran, 77 when every case was skipped."""
+    one failed or none ran, 77 when every case (or the whole class) was skipped."""
     # A timeout's SIGTERM still runs tearDownClass: no X server is left behind.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     run = unittest.main(module="__main__", verbosity=2, exit=False)
     result = run.result
-    if not result.wasSuccessful() or not result.testsRun:
+    if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    # A class whose desktop cannot start is skipped as a whole: no case runs.
+    if result.skipped and len(result.skipped) >= result.testsRun:
         sys.exit(SKIPPED_EXIT)
-    sys.exit(0)
+    sys.exit(0 if result.testsRun else 1)

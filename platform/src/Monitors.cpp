@@ -1,0 +1,92 @@
+#include "Monitors.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+constexpr int kSettleMs = 100;
+
+}  // namespace
+
+TMonitorSurfaces::TMonitorSurfaces(TForm* form, std::function<void()> changed) : form_(form) {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMs);
+  QObject::connect(&settle_, &QTimer::timeout, &connections_, std::move(changed));
+  auto* app = qGuiApp;
+  QObject::connect(app, &QGuiApplication::screenAdded, &connections_, [this](QScreen* screen) {
+    Follow(screen);
+    settle_.start();
+  });
+  QObject::connect(app, &QGuiApplication::screenRemoved, &connections_,
+                   [this] { settle_.start(); });
+  QObject::connect(app, &QGuiApplication::primaryScreenChanged, &connections_,
+                   [this] { settle_.start(); });
+  for (QScreen* screen : QGuiApplication::screens()) Follow(screen);
+}
+
+TMonitorSurfaces::~TMonitorSurfaces() = default;
+
+void TMonitorSurfaces::Follow(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, &connections_, [this] { settle_.start(); });
+}
+
+// A monitor that shows what another shows (a clone, as for a projector) needs no
+// surface of its own: one there would hide the form's window and its panel.
+std::vector<QScreen*> TMonitorSurfaces::Uncovered(const QScreen* own) {
+  std::vector<QScreen*> screens;
+  if (!own) return screens;
+  std::vector<QRect> covered = {own->geometry()};
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect bounds = screen->geometry();
+    if (std::none_of(covered.begin(), covered.end(),
+                     [&](const QRect& c) { return c.contains(bounds); })) {
+      covered.push_back(bounds);
+      screens.push_back(screen);
+    }
+  }
+  return screens;
+}
+
+void TMonitorSurfaces::Cover(const QScreen* own) {
+  const std::vector<QScreen*> screens = Uncovered(own);
+  std::erase_if(surfaces_, [&](const std::unique_ptr<TDeviceContext>& surface) {
+    return std::find(screens.begin(), screens.end(), surface->Monitor()) == screens.end();
+  });
+  for (QScreen* screen : screens) {
+    const auto covering = std::find_if(surfaces_.begin(), surfaces_.end(),
+                                       [screen](const auto& s) { return s->Monitor() == screen; });
+    if (covering != surfaces_.end()) continue;
+    auto surface = std::make_unique<TDeviceContext>(form_, screen);
+    surface->SetOpacity(opacity_);
+    if (cursor_) surface->setCursor(*cursor_);
+    surfaces_.push_back(std::move(surface));
+  }
+  for (const auto& surface : surfaces_) {
+    if (surface->geometry() != surface->Monitor()->geometry() || !surface->isVisible()) {
+      surface->Cover();
+    }
+  }
+}
+
+void TMonitorSurfaces::SetOpacity(std::uint8_t opacity) {
+  opacity_ = opacity;
+  for (const auto& surface : surfaces_) surface->SetOpacity(opacity);
+}
+
+void TMonitorSurfaces::SetCursor(const QCursor* cursor) {
+  cursor_ = cursor ? std::make_unique<QCursor>(*cursor) : nullptr;
+  for (const auto& surface : surfaces_) {
+    if (cursor) {
+      surface->setCursor(*cursor);
+    } else {
+      surface->unsetCursor();
+    }
+  }
+}
+
+void TMonitorSurfaces::Hide() {
+  for (const auto& surface : surfaces_) surface->hide();
+}

@@ -1,0 +1,42 @@
+// The form's surfaces on the monitors other than its own, while it covers the
+// screen: one a monitor, made and dropped as monitors come and go.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Surface.h"
+
+class TForm;
+
+class TMonitorSurfaces {
+ public:
+  // `changed` runs once the monitors have settled after a change.
+  TMonitorSurfaces(TForm* form, std::function<void()> changed);
+  ~TMonitorSurfaces();
+
+  // Covers every monitor but `own` (with `own` null, none), each with a surface of
+  // its own; surfaces of monitors that went, or that are now the form's own, go.
+  // A monitor within the bounds of one covered already gets none.
+  void Cover(const QScreen* own);
+  const std::vector<std::unique_ptr<TDeviceContext>>& Surfaces() const { return surfaces_; }
+
+  void SetOpacity(std::uint8_t opacity);
+  void SetCursor(const QCursor* cursor);  // null: the default pointer
+  void Hide();
+
+ private:
+  void Follow(QScreen* screen);
+  static std::vector<QScreen*> Uncovered(const QScreen* own);
+
+  TForm* form_;
+  std::vector<std::unique_ptr<TDeviceContext>> surfaces_;
+  std::uint8_t opacity_ = 255;
+  std::unique_ptr<QCursor> cursor_;
+  // A monitor switched on or off comes as a burst of changes.
+  QTimer settle_;
+  QObject connections_;
+};

@@ -1,0 +1,155 @@
+"""A desktop of several monitors: a real Xorg server with the dummy video driver.
+
+Xvfb has one RandR output and no way to add monitors. Xorg's dummy driver has
+sixteen outputs (DUMMY0..DUMMY15) that RandR switches on, off and moves like real
+monitors, and Mesa draws on it with GLX as on Xvfb. Xorg must run as root; where it
+cannot start, the module's cases are skipped with the reason.
+
+The monitors are laid out with xrandr: a mode made with gtf for each size, given
+to an output and placed. Openbox manages the windows; there is no compositor, so
+window opacity is only a property and the sky shows at full strength at once.
+"""
+
+import os
+import re
+import subprocess
+import unittest
+
+from desktop import Desktop, ToolError, wait_for
+
+_CONFIG = """\
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+"""
+
+OUTPUTS = [f"DUMMY{i}" for i in range(16)]
+
+
+class Monitor:
+    """One monitor's bounds in screen pixels."""
+
+    def __init__(self, width, height, left, top):
+        self.width, self.height, self.left, self.top = width, height, left, top
+
+    @property
+    def rect(self):
+        return (self.left, self.top, self.width, self.height)
+
+    @property
+    def centre(self):
+        return (self.left + self.width // 2, self.top + self.height // 2)
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.left}+{self.top}"
+
+
+class MonitorDesktop(Desktop):
+    """Xorg with the dummy driver and openbox; monitors laid out with set_layout."""
+
+    composites = False
+
+    def __init__(self, workdir, window_manager=True):
+        super().__init__(workdir, window_manager)
+        self.modes = set()
+        self.layout = []
+
+    def _start_server(self):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("Xorg with the dummy driver needs root")
+        for tool in ("Xorg", "xrandr", "gtf"):
+            if not _which(tool):
+                raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+        config = os.path.join(self.workdir, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(_CONFIG)
+        try:
+            # -config: a file of its own; the server reads xorg.conf.d too, which
+            # holds input classes only, and AutoAddDevices keeps real devices out.
+            return self._serve(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+                                "-logfile", os.path.join(self.workdir, "Xorg.log")], "xorg")
+        except ToolError as e:
+            raise unittest.SkipTest(f"Xorg with the dummy driver did not start: {e}")
+
+    def set_layout(self, monitors):
+        """Switches on one output a monitor, in order (the first is the primary), and
+        every other output off; waits until RandR reports the new layout."""
+        argv = ["xrandr"]
+        right = max(m.left + m.width for m in monitors)
+        bottom = max(m.top + m.height for m in monitors)
+        for output, monitor in zip(OUTPUTS, monitors):
+            mode = self._mode(monitor.width, monitor.height)
+            self.run(["xrandr", "--addmode", output, mode])
+            argv += ["--output", output, "--mode", mode, "--pos", f"{monitor.left}x{monitor.top}"]
+            if output == OUTPUTS[0]:
+                argv.append("--primary")
+        for output in OUTPUTS[len(monitors):]:
+            argv += ["--output", output, "--off"]
+        self.run(argv + ["--fb", f"{right}x{bottom}"])
+        self.layout = list(monitors)
+        wanted = sorted(repr(m) for m in monitors)
+        wait_for(lambda: sorted(self.monitors()) == wanted, 5, f"the monitors {wanted}")
+
+    def switch_off(self, index):
+        """Switches one monitor of the layout off; xrandr may move the others."""
+        self.run(["xrandr", "--output", OUTPUTS[index], "--off"])
+        count = len(self.layout) - 1
+        wait_for(lambda: len(self.current()) == count, 5, f"{count} monitors")
+
+    def monitors(self):
+        """The monitors RandR reports now, as WxH+X+Y (xrandr may move the others when
+        one is switched off)."""
+        return [repr(m) for m in self.current()]
+
+    def current(self):
+        """The monitors RandR reports now."""
+        out = self.run(["xrandr", "--listmonitors"])
+        return [Monitor(int(w), int(h), int(x), int(y)) for w, h, x, y in
+                re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out)]
+
+    def _mode(self, width, height):
+        name = f"skyturn-{width}x{height}"
+        if name not in self.modes:
+            out = self.run(["gtf", str(width), str(height), "60"])
+            line = re.search(r'Modeline\s+"[^"]+"\s+(.*)', out).group(1).split()
+            self.run(["xrandr", "--newmode", name, *line])
+            self.modes.add(name)
+        return name
+
+    def click_until(self, x, y, button, done, what, tries=3):
+        """Clicks at a screen point until done() is true. On this server (XTEST with no
+        real pointer behind it) a client's first press may never reach it; Xvfb
+        delivers every one."""
+        for _ in range(tries):
+            self.click(x, y, button)
+            try:
+                return wait_for(done, 1, what)
+            except TimeoutError:
+                continue
+        raise TimeoutError(f"{what}: nothing after {tries} clicks at {x},{y}")
+
+
+def _which(tool):
+    return subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode == 0
