@@ -22,6 +22,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # fuzzing
   clang libclang-rt-dev
+  # benchmarks: glxinfo, by which the soak and the benchmarks name the renderer
+  mesa-utils
   # the source's layout, checked by make test
   clang-format
 )
