@@ -75,9 +75,11 @@ def make_sky(path):
 def start_xvfb(work):
     read_end, write_end = os.pipe()
     log = open(os.path.join(work, "xvfb.log"), "wb")
+    # The server's own screen saver would blank the screen after ten minutes, and
+    # the program draws nothing that cannot be seen: no saver, no DPMS.
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp", "-noreset"],
+         "-nolisten", "tcp", "-noreset", "-s", "0", "-dpms"],
         pass_fds=(write_end,), stdout=log, stderr=log,
     )
     os.close(write_end)
