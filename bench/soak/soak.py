@@ -31,8 +31,12 @@ import time
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TICK = "сработал таймер".encode("cp1251")
-# The log's cap and the line that ends its ticks (app/Log.h).
+# The log's cap and the line that ends its ticks (app/Log.h). The log reaches
+# the disk in pieces of LOG_BUFFER bytes (platform/include/Files.h), so the cap's
+# line shows only at the end: the cap counts as reached once the log on the disk
+# is within one piece of it.
 LOG_CAP = 1 << 20
+LOG_BUFFER = 128
 CAP_LINE = b"the log reached 1 MiB: no more lines for each tick"
 # What the log may hold past its cap: the tick line that crossed it, the cap's
 # line and the shutdown lines.
@@ -148,13 +152,13 @@ class TickCounter:
         now = time.monotonic()
         if self.ticks and self.first_tick_at is None:
             self.first_tick_at = (self.ticks, now)
-        if self.capped_at is None and CAP_LINE in text:
+        if self.capped_at is None and self.offset >= LOG_CAP - LOG_BUFFER:
             first_ticks, first_at = self.first_tick_at
             self.rate = (self.ticks - first_ticks) / (now - first_at)
             self.capped_at = (self.ticks, now)
         cut = text.rfind(TICK)
         rest = text[cut + len(TICK):] if cut >= 0 else text
-        self.tail = rest[-(len(CAP_LINE) - 1):]
+        self.tail = rest[-(len(TICK) - 1):]
         return self.ticks
 
     @property
