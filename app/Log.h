@@ -9,10 +9,12 @@
 
 inline constexpr const char* kLogFileName = "!log";
 // The size past which the lines of every tick stop: a screen saver left on for
-// days would otherwise fill the disk at about 110 MB a day.
-inline constexpr std::uintmax_t kLogCap = 16u << 20;
+// days would otherwise fill the disk at about 110 MB a day. The log is read for
+// its first hours: 1 MiB holds about 14 minutes of ticks at 40 frames a second
+// and about 2 hours at 5.
+inline constexpr std::uintmax_t kLogCap = 1u << 20;
 // The last line of the ticks, once the log has reached its cap.
-inline constexpr const char* kLogCapLine = "the log reached 16 MiB: no more lines for each tick";
+inline constexpr const char* kLogCapLine = "the log reached 1 MiB: no more lines for each tick";
 
 // Creates the log in the folder, emptying an earlier one.
 void OpenLog(const AnsiString& dir);

@@ -5,7 +5,7 @@
 #
 #   install-deps.sh [--list] GROUP...
 #
-# GROUP is build, run, test, package, fuzz, format or tidy, or all of them: all. The
+# GROUP is build, run, test, package, fuzz, format, tidy or bench, or all of them: all. The
 # Makefile names the groups each of its commands needs (make run: build run; make
 # test: all). --list prints the groups' packages and locales, one a line, and
 # installs nothing.
@@ -40,13 +40,15 @@ fuzz=(clang libclang-rt-dev)
 # The sources' layout and their static analysis, which make test checks.
 format=(clang-format)
 tidy=(clang-tidy)
+# The benchmarks and the soak (bench/): glxinfo, by which they name the renderer.
+bench=(mesa-utils)
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
 # upper-cases i to a letter outside ASCII.
 test_locales=(ru_RU de_DE tr_TR)
 
 usage() {
-  echo "usage: $0 [--list] build|run|test|package|fuzz|format|tidy|all..." >&2
+  echo "usage: $0 [--list] build|run|test|package|fuzz|format|tidy|bench|all..." >&2
   exit 2
 }
 
@@ -68,8 +70,9 @@ for group in "$@"; do
     fuzz) packages+=("${fuzz[@]}") ;;
     format) packages+=("${format[@]}") ;;
     tidy) packages+=("${tidy[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
     all) packages+=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}" "${fuzz[@]}"
-                    "${format[@]}" "${tidy[@]}") locales+=("${test_locales[@]}") ;;
+                    "${format[@]}" "${tidy[@]}" "${bench[@]}") locales+=("${test_locales[@]}") ;;
     *) usage ;;
   esac
 done

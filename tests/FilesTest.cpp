@@ -476,6 +476,146 @@ TEST_F(RecordFile, ASaveKeepsTheFileModeAndOwner) {
   EXPECT_EQ(st.st_gid, kNogroup);
 }
 
+int OpenDescriptors() {
+  const std::filesystem::directory_iterator fds("/proc/self/fd");
+  return static_cast<int>(std::distance(begin(fds), end(fds)));
+}
+
+// A run saves and logs again and again, a screen saver for days: every way an
+// operation ends, done, refused or failed part-way, closes all it opened.
+TEST_F(RecordFile, NoDescriptorOutlivesAnOperation) {
+  const std::string fifo = dir / "fifo", log = dir / "!log", picture = dir / "Sky.bmp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  std::filesystem::create_symlink("loop", dir / "loop");
+  WriteBmp24(picture, 4, 4, [](int, int) { return TColor(0); });
+  WriteRecords({MakeRecord('a')});
+  const struct {
+    const char* name;
+    std::function<void()> operation;
+  } cases[] = {
+      {"a save over the old file",
+       [&] {
+         TFileOf<Record> file(name);
+         SaveNewRecord(file);
+       }},
+      {"a save of a new file",
+       [&] {
+         TFileOf<Record> file(dir / "new");
+         SaveNewRecord(file);
+       }},
+      {"a read past the end",
+       [&] {
+         TFileOf<Record> file(name);
+         file.Reset();
+         Record r{};
+         file.Read(r);
+         file.Close();
+         file.Reset();
+         file.Read(r);
+         file.Read(r);
+       }},
+      {"a read of a FIFO", [&] { TFileOf<Record>(fifo).Reset(); }},
+      {"a save onto a FIFO",
+       [&] {
+         TFileOf<Record> file(fifo);
+         SaveNewRecord(file);
+       }},
+      {"a save through a link loop",
+       [&] {
+         TFileOf<Record> file(dir / "loop");
+         SaveNewRecord(file);
+       }},
+      {"a save in a missing folder",
+       [&] {
+         TFileOf<Record> file(dir / "missing/kvw206.kvw");
+         SaveNewRecord(file);
+       }},
+      {"a save given up before its close",
+       [&] {
+         TFileOf<Record> file(name);
+         file.Rewrite();
+         file.Write(MakeRecord('q'));
+       }},
+      {"a save started twice",
+       [&] {
+         TFileOf<Record> file(name);
+         file.Rewrite();
+         file.Rewrite();
+         file.Write(MakeRecord('q'));
+         file.Close();
+       }},
+      {"a save whose name a folder took",
+       [&] {
+         TFileOf<Record> file(dir / "taken");
+         file.Rewrite();
+         std::filesystem::create_directory(dir / "taken");
+         file.Write(MakeRecord('q'));
+         file.Close();
+       }},
+      {"a save the file size limit stops",
+       [&] {
+         rlimit saved{};
+         getrlimit(RLIMIT_FSIZE, &saved);
+         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+         rlimit small = saved;
+         small.rlim_cur = 8;
+         setrlimit(RLIMIT_FSIZE, &small);
+         TFileOf<Record> file(name);
+         const std::string error = ErrorOf([&] { SaveNewRecord(file); });
+         setrlimit(RLIMIT_FSIZE, &saved);
+         signal(SIGXFSZ, oldHandler);
+         EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+       }},
+      {"a save in place on a full disk",
+       [&] {
+         TempDir diskDir;
+         TinyTmpfs disk(diskDir.path(), 64);
+         if (!disk.mounted()) return;
+         const std::string file = diskDir / "kvw206.kvw";
+         WriteFile(file, BytesOf(MakeRecord('a')));
+         disk.Fill();
+         TFileOf<Record> records(file);
+         EXPECT_EQ(ErrorOf([&] { SaveNewRecord(records); }), "");
+         EXPECT_EQ(ReadFile(file), BytesOf(MakeRecord('z')));
+       }},
+      {"a log written and closed",
+       [&] {
+         TTextFile file;
+         file.Assign(log);
+         file.Rewrite();
+         for (int i = 0; i < 100; ++i) file.WriteLine("a line longer than a few bytes");
+         file.Close();
+       }},
+      {"a log opened twice and left open",
+       [&] {
+         TTextFile file;
+         file.Assign(log);
+         file.Rewrite();
+         file.WriteLine("line");
+         file.Rewrite();
+       }},
+      {"a log onto a FIFO",
+       [&] {
+         TTextFile file;
+         file.Assign(fifo);
+         file.Rewrite();
+       }},
+      {"a picture read", [&] { TBitmap().LoadFromFile(picture); }},
+      {"a picture that is a FIFO", [&] { TBitmap().LoadFromFile(fifo); }},
+      {"a picture that is no picture", [&] { TBitmap().LoadFromFile(name); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = OpenDescriptors();
+    try {
+      c.operation();
+    } catch (const std::exception&) {
+      // Failing is what several of them are for.
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
 // A folder whose path is as long as the system takes, but not with a file's name
 // after it: every file in it is reached through the folder's descriptor.
 class LongFolder : public testing::Test {

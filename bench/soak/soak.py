@@ -4,15 +4,18 @@
 Runs a copy of skyturn in a temporary folder with a 512 x 512 sky and a
 settings file for 40 frames per second, full screen, on a private Xvfb. Every
 1000 render ticks (counted as the log's tick lines) it samples the program's
-VmRSS and VmHWM (/proc/PID/status) and its CPU time, utime + stime
-(/proc/PID/stat), and the X server's CPU time. At the end it closes the program
-with a left click and reads the whole log back.
+VmRSS and VmHWM (/proc/PID/status), its open descriptors (/proc/PID/fd), its
+CPU time, utime + stime (/proc/PID/stat), and the X server's CPU time. Once the
+log has reached its cap and the tick lines stop, the ticks are counted by the
+clock at the rate they came at before. At the end it closes the program with a
+left click and reads the whole log back.
 
 It reports peak memory and CPU per frame over the first thousand frames and
-over the last thousand, whether they stay flat, and whether the log grew by
-exactly one line per tick: all lines = the start-up lines before the first tick
-+ one per tick + the shutdown lines after the last. Exits 1 when memory grows
-or the log does not add up, 2 when the run itself fails.
+over the last thousand, whether they stay flat, whether the descriptors stay
+as they were, and whether the log grew by exactly one line per tick: all lines
+= the start-up lines before the first tick + one per tick (+ the cap's line,
+with the log at its cap) + the shutdown lines after them. Exits 1 when memory
+or descriptors grow or the log does not add up, 2 when the run itself fails.
 
     bench/soak/soak.py [--frames 20000] [--program build/skyturn] [--keep]
 """
@@ -28,6 +31,16 @@ import time
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TICK = "сработал таймер".encode("cp1251")
+# The log's cap and the line that ends its ticks (app/Log.h). The log reaches
+# the disk in pieces of LOG_BUFFER bytes (platform/include/Files.h), so the cap's
+# line shows only at the end: the cap counts as reached once the log on the disk
+# is within one piece of it.
+LOG_CAP = 1 << 20
+LOG_BUFFER = 128
+CAP_LINE = b"the log reached 1 MiB: no more lines for each tick"
+# What the log may hold past its cap: the tick line that crossed it, the cap's
+# line and the shutdown lines.
+CAP_SLACK = 256
 SAMPLE_EVERY = 1000
 POLL_SECONDS = 0.05
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -66,9 +79,11 @@ def make_sky(path):
 def start_xvfb(work):
     read_end, write_end = os.pipe()
     log = open(os.path.join(work, "xvfb.log"), "wb")
+    # The server's own screen saver would blank the screen after ten minutes, and
+    # the program draws nothing that cannot be seen: no saver, no DPMS.
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp", "-noreset"],
+         "-nolisten", "tcp", "-noreset", "-s", "0", "-dpms"],
         pass_fds=(write_end,), stdout=log, stderr=log,
     )
     os.close(write_end)
@@ -99,14 +114,30 @@ def memory_kb(pid):
     return values["VmRSS"], values["VmHWM"]
 
 
+def descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
 class TickCounter:
-    """Counts the log's tick lines as the log grows, reading each byte once."""
+    """Counts the log's tick lines as the log grows, reading each byte once;
+    past the cap's line, counts them by the clock at the rate they came at."""
 
     def __init__(self, path):
         self.path = path
         self.offset = 0
         self.tail = b""  # the end of what was read, which may hold part of a tick
         self.ticks = 0
+        self.first_tick_at = None
+        self.capped_at = None  # (ticks, time) when the cap's line was read
+        self.rate = None
+
+    def estimate(self):
+        """The ticks so far, read or, past the cap, counted by the clock."""
+        self.count()
+        if self.capped_at is None:
+            return self.ticks
+        ticks, at = self.capped_at
+        return ticks + int((time.monotonic() - at) * self.rate)
 
     def count(self):
         try:
@@ -118,10 +149,21 @@ class TickCounter:
         self.offset += len(new)
         text = self.tail + new
         self.ticks += text.count(TICK)
+        now = time.monotonic()
+        if self.ticks and self.first_tick_at is None:
+            self.first_tick_at = (self.ticks, now)
+        if self.capped_at is None and self.offset >= LOG_CAP - LOG_BUFFER:
+            first_ticks, first_at = self.first_tick_at
+            self.rate = (self.ticks - first_ticks) / (now - first_at)
+            self.capped_at = (self.ticks, now)
         cut = text.rfind(TICK)
         rest = text[cut + len(TICK):] if cut >= 0 else text
         self.tail = rest[-(len(TICK) - 1):]
         return self.ticks
+
+    @property
+    def capped(self):
+        return self.capped_at is not None
 
 
 def renderer(env):
@@ -146,8 +188,9 @@ def machine():
     return f"nproc {os.cpu_count()}, {model}, Mesa {mesa}"
 
 
-def check_log(log_path, ticks):
-    """The log's lines: start-up, then only ticks, then shutdown."""
+def check_log(log_path, ticks, capped):
+    """The log's lines: start-up, then only ticks, then, with the log at its cap,
+    the cap's line, then shutdown."""
     with open(log_path, "rb") as f:
         data = f.read()
     lines = data.split(b"\r\n")
@@ -158,16 +201,28 @@ def check_log(log_path, ticks):
         return False, "no tick in the log"
     first, last = tick_at[0], tick_at[-1]
     start_up = first
-    shutdown = len(lines) - 1 - last
+    cap_lines = sum(1 for line in lines if line.endswith(b" : " + CAP_LINE))
+    cap_ok = cap_lines == 0
+    if capped:
+        cap_ok = (
+            cap_lines == 1
+            and last + 1 < len(lines)
+            and lines[last + 1].endswith(b" : " + CAP_LINE)
+            and LOG_CAP <= len(data) <= LOG_CAP + CAP_SLACK
+        )
+    shutdown = len(lines) - 1 - last - cap_lines
     between = last - first + 1
     ok = (
-        len(tick_at) == ticks
+        cap_ok
+        and len(tick_at) == ticks
         and between == len(tick_at)
-        and len(lines) == start_up + len(tick_at) + shutdown
+        and len(lines) == start_up + len(tick_at) + cap_lines + shutdown
     )
     text = (
         f"{len(lines)} lines = {start_up} start-up + {len(tick_at)} ticks + "
-        f"{shutdown} shutdown; {between - len(tick_at)} other lines among the ticks"
+        f"{cap_lines} cap + {shutdown} shutdown; {between - len(tick_at)} other lines "
+        f"among the ticks; {len(data)} bytes"
+        + (f", the cap {LOG_CAP} {'held' if cap_ok else 'NOT HELD'}" if capped else "")
     )
     return ok, text
 
@@ -200,22 +255,25 @@ def main():
         print(f"# {machine()}, {renderer(env)}", flush=True)
         print(f"# {args.program} on Xvfb {display}, 512 sky, 40 fps, {args.frames} frames; "
               f"work folder {work}", flush=True)
-        print(f"{'ticks':>7} {'seconds':>8} {'VmRSS kB':>9} {'VmHWM kB':>9} "
-              f"{'CPU s':>8} {'Xvfb CPU s':>10}", flush=True)
+        print(f"{'ticks':>7} {'seconds':>8} {'VmRSS kB':>9} {'VmHWM kB':>9} {'fds':>4} "
+              f"{'log kB':>7} {'CPU s':>8} {'Xvfb CPU s':>10}", flush=True)
 
-        samples = []  # (ticks, seconds, rss, hwm, cpu, server cpu)
+        samples = []  # (ticks, seconds, rss, hwm, cpu, server cpu, fds)
         next_sample = 1
         while True:
             if program.poll() is not None:
                 raise RuntimeError(f"skyturn ended on its own (exit {program.returncode}) "
-                                   f"after {counter.count()} ticks")
-            ticks = counter.count()
+                                   f"after {counter.estimate()} ticks")
+            ticks = counter.estimate()
             if ticks >= next_sample:
                 rss, hwm = memory_kb(program.pid)
+                fds = descriptors(program.pid)
                 sample = (ticks, time.monotonic() - started, rss, hwm,
-                          cpu_seconds(program.pid), cpu_seconds(server.pid))
+                          cpu_seconds(program.pid), cpu_seconds(server.pid), fds)
                 samples.append(sample)
-                print(f"{sample[0]:7d} {sample[1]:8.1f} {rss:9d} {hwm:9d} "
+                clock = "~" if counter.capped else " "
+                print(f"{clock}{sample[0]:6d} {sample[1]:8.1f} {rss:9d} {hwm:9d} {fds:4d} "
+                      f"{os.path.getsize(log_path) // 1024:7d} "
                       f"{sample[4]:8.2f} {sample[5]:10.2f}", flush=True)
                 next_sample = SAMPLE_EVERY if next_sample == 1 else next_sample + SAMPLE_EVERY
                 if next_sample > args.frames:
@@ -229,7 +287,7 @@ def main():
         except subprocess.TimeoutExpired:
             raise RuntimeError("skyturn did not close on a left click")
         ticks = counter.count()
-        log_ok, log_text = check_log(log_path, ticks)
+        log_ok, log_text = check_log(log_path, ticks, counter.capped)
 
         def per_frame(a, b, column):
             return (b[column] - a[column]) / (b[0] - a[0]) * 1000
@@ -244,6 +302,7 @@ def main():
         memory_flat = abs(rss_growth) < FLAT_MEMORY_KB and hwm_growth < FLAT_MEMORY_KB
         rises = sum(1 for a, b in zip(samples[1:], samples[2:]) if b[2] > a[2])
         cpu_flat = abs(cpu_last - cpu_first) <= FLAT_CPU_SHARE * cpu_first
+        fds_flat = all(sample[6] == samples[1][6] for sample in samples[1:])
 
         print()
         print(f"frames {samples[0][0]}..{samples[1][0]} (first thousand): "
@@ -256,10 +315,18 @@ def main():
         print(f"memory {'flat' if memory_flat else 'GROWS'}: VmRSS {rss_growth:+d} kB, "
               f"VmHWM {hwm_growth:+d} kB from frame {samples[1][0]} to the end; VmRSS rose "
               f"in {rises} of {len(samples) - 2} thousand-frame steps")
+        print(f"descriptors {'flat' if fds_flat else 'CHANGE'}: {samples[0][6]} at the "
+              f"first tick, {samples[1][6]} at frame {samples[1][0]}, "
+              f"{min(s[6] for s in samples[1:])}..{max(s[6] for s in samples[1:])} from "
+              f"there, {samples[-1][6]} at the end")
+        if counter.capped:
+            print(f"log capped after {counter.capped_at[0]} ticks, "
+                  f"{counter.capped_at[1] - started:.1f} s; from there ticks (~) "
+                  f"counted by the clock at {counter.rate:.2f} a second")
         print(f"CPU per frame {'flat' if cpu_flat else 'CHANGES'}: "
               f"{(cpu_last - cpu_first) / cpu_first * 100:+.1f} % last against first")
         print(f"log {'adds up' if log_ok else 'DOES NOT ADD UP'}: {log_text}")
-        return 0 if memory_flat and log_ok else 1
+        return 0 if memory_flat and fds_flat and log_ok else 1
     except (OSError, RuntimeError, subprocess.CalledProcessError) as error:
         print(f"soak: {error}", file=sys.stderr)
         return 2

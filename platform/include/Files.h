@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "Descriptor.h"
+
 class TPlace;
 struct stat;
 
@@ -22,13 +24,8 @@ class TTextFile {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  TTextFile() = default;
-  TTextFile(const TTextFile&) = delete;
-  TTextFile& operator=(const TTextFile&) = delete;
-  ~TTextFile();
-
   void Assign(std::string name) { name_ = std::move(name); }
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
   // Creates the file, or empties it if it exists, for writing.
   void Rewrite();
   // Writes the bytes and a CR LF line end. Raises 105 unless the file is open.
@@ -37,10 +34,11 @@ class TTextFile {
 
  private:
   void Put(std::string_view bytes);
-  void Flush();
+  // Writes the buffer out to `fd` and empties it.
+  void Flush(const TDescriptor& fd);
 
   std::string name_;
-  int fd_ = -1;
+  TDescriptor fd_;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };
@@ -76,15 +74,19 @@ class TRecordFile {
 
  private:
   void Discard();
+  void DropNewFile();
+  void CheckReplaceable(const struct stat& old);
+  int CreateNewFile();
   void KeepOwnerAndMode(const struct stat& old);
   void OpenInPlace(bool fullDisk);
+  bool OldFileHoldsContent() const;
   void StoreInPlace();
   void StoreByRename();
   [[noreturn]] void RaiseAndDiscard(int error);
 
   std::string name_;
   std::size_t recordSize_;
-  int fd_ = -1;
+  TDescriptor fd_;  // the file read, the new file beside it, or the file written in place
   std::unique_ptr<TPlace> target_;  // set while a rewrite is in progress, links followed
   std::string tempLeaf_;            // the new file's name while it is written beside
   std::string content_;             // what the rewrite has written so far

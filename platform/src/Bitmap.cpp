@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -116,14 +115,14 @@ TBitmap::~TBitmap() = default;
 void TBitmap::LoadFromFile(const std::string& name) {
   // Only a regular file is a picture: a FIFO would hold the start-up for ever and a
   // device feed it without end. Opening does not wait for a FIFO's writer.
-  const int fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
+  TDescriptor fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
   struct stat st {};
   QFile file;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    if (fd >= 0) ::close(fd);
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     throw EFOpenError("Cannot open file ", name);
   }
+  fd.Release();  // the QFile closes it
   if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid, name);
   const QByteArray data = file.readAll();
   if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid, name);

@@ -6,41 +6,74 @@
 
 #include <cerrno>
 #include <climits>
-#include <utility>
 
 namespace {
 
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinks = 40;
 
-bool IsRegular(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+struct TSplitName {
+  std::string folder;  // up to and with the last slash; empty without one
+  std::string leaf;
+};
+
+TSplitName Split(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return {"", name};
+  return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+TDescriptor OpenFolder(int at, const std::string& path) {
+  return TDescriptor(::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The link's text; false and errno when it cannot be read whole.
+bool ReadLink(int folder, const char* leaf, std::string& target) {
+  char text[PATH_MAX];
+  const ssize_t n = ::readlinkat(folder, leaf, text, sizeof text);
+  if (n < 0) return false;
+  if (n == sizeof text) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target.assign(text, static_cast<std::size_t>(n));
+  return true;
+}
+
+// Only the user's own links are followed.
+bool Followable(const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  errno = EACCES;
+  return false;
 }
 
 }  // namespace
 
-TPlace::TPlace(const std::string& name) {
-  const auto slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  leaf_ = slash == std::string::npos ? name : name.substr(slash + 1);
-  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) folderError_ = errno;
+bool MayAccess(int folder, const char* name, int mode) {
+  return ::faccessat(folder, name, mode, AT_EACCESS) == 0;
 }
 
-TPlace::~TPlace() {
-  if (folder_ >= 0) ::close(folder_);
+bool IsRegular(const TDescriptor& fd) {
+  struct stat st {};
+  return ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TPlace::TPlace(const std::string& name) {
+  TSplitName split = Split(name);
+  folder_ = OpenFolder(AT_FDCWD, split.folder.empty() ? "." : split.folder);
+  if (!folder_) folderError_ = errno;
+  leaf_ = std::move(split.leaf);
 }
 
 bool TPlace::HasFolder() const {
-  if (folder_ >= 0) return true;
+  if (folder_) return true;
   errno = folderError_;
   return false;
 }
 
-int TPlace::Open(int flags, unsigned mode) const {
-  if (!HasFolder()) return -1;
-  return ::openat(folder_, leaf_.c_str(), flags | O_CLOEXEC, mode);
+TDescriptor TPlace::Open(int flags, unsigned mode) const {
+  if (!HasFolder()) return {};
+  return TDescriptor(::openat(Folder(), Leaf(), flags | O_CLOEXEC, mode));
 }
 
 bool TPlace::FollowLinks() {
@@ -48,50 +81,46 @@ bool TPlace::FollowLinks() {
   for (int links = 0; links < kMaxLinks; ++links) {
     struct stat st {};
     // Nothing there yet: this is the file.
-    if (::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (::fstatat(Folder(), Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISLNK(st.st_mode)) return true;
-    if (st.st_uid != ::geteuid()) {
-      errno = EACCES;
-      return false;
-    }
-    char target[PATH_MAX];
-    const ssize_t n = ::readlinkat(folder_, leaf_.c_str(), target, sizeof target);
-    if (n < 0) return false;
-    if (n == sizeof target) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    const std::string link(target, static_cast<std::size_t>(n));
-    const auto slash = link.rfind('/');
-    if (slash != std::string::npos) {
-      // Relative to the link's own folder, as the kernel reads it.
-      const int next =
-          ::openat(folder_, link.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (next < 0) return false;
-      ::close(std::exchange(folder_, next));
-    }
-    leaf_ = slash == std::string::npos ? link : link.substr(slash + 1);
+    if (!Followable(st) || !FollowLink()) return false;
   }
   errno = ELOOP;
   return false;
 }
 
-int TPlace::OpenOwnFile(int flags, unsigned mode) {
-  if (!FollowLinks()) return -1;
-  struct stat st {};
-  if (::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-    errno = EACCES;
-    return -1;
+bool TPlace::FollowLink() {
+  std::string link;
+  if (!ReadLink(Folder(), Leaf(), link)) return false;
+  TSplitName split = Split(link);
+  if (!split.folder.empty()) {
+    // Relative to the link's own folder, as the kernel reads it.
+    TDescriptor next = OpenFolder(Folder(), split.folder);
+    if (!next) return false;
+    folder_ = std::move(next);
   }
-  const bool truncate = (flags & O_TRUNC) != 0;
-  const int fd = ::openat(folder_, leaf_.c_str(),
-                          (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
+  leaf_ = std::move(split.leaf);
+  return true;
+}
+
+bool TPlace::RegularOrMissing() const {
+  struct stat st {};
+  if (::fstatat(Folder(), Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) {
+    return true;
+  }
+  errno = EACCES;
+  return false;
+}
+
+TDescriptor TPlace::OpenOwnFile(int flags, unsigned mode) {
+  if (!FollowLinks() || !RegularOrMissing()) return {};
+  TDescriptor fd = Open((flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (!fd) return fd;
   // What was checked above may have been swapped for something else since.
-  int error = IsRegular(fd) ? 0 : EACCES;
-  if (error == 0 && truncate && ::ftruncate(fd, 0) != 0) error = errno;
-  if (error == 0) return fd;
-  ::close(fd);
-  errno = error;
-  return -1;
+  if (!IsRegular(fd)) {
+    errno = EACCES;
+    return {};
+  }
+  if ((flags & O_TRUNC) != 0 && ::ftruncate(fd.Get(), 0) != 0) return {};
+  return fd;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "Place.h"
+
 namespace {
 
 std::string HomeDir() {
@@ -23,9 +25,8 @@ std::string BaseDir(const char* variable, const char* underHome) {
   return HomeDir() + underHome;
 }
 
-// With the effective ids, which are the ones a file operation is checked against.
 bool Accessible(const std::string& name, int mode) {
-  return ::faccessat(AT_FDCWD, name.empty() ? "." : name.c_str(), mode, AT_EACCESS) == 0;
+  return MayAccess(AT_FDCWD, name.empty() ? "." : name.c_str(), mode);
 }
 
 }  // namespace
