@@ -1,4 +1,4 @@
-// The form's Qt side, shared by the form and the GL binding.
+// The form's Qt side.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -17,8 +17,6 @@ class TForm::Impl {
   explicit Impl(TForm* form);
   ~Impl();
 
-  static Impl& Of(const TForm& form) { return *form.impl_; }
-
   // A key that arrived on the drawing surface enters the widgets as any other key.
   void KeyFromSurface(QKeyEvent* event);
   void KeyPress(QKeyEvent* event);
@@ -29,8 +27,6 @@ class TForm::Impl {
   void Closed();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
-  // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
-  bool AnySurfaceSeen();
   // The opacity of every window of the form, 0 (transparent) to 255.
   void SetOpacity(std::uint8_t opacity);
 
