@@ -35,7 +35,7 @@ fuzz: DEPS = build fuzz
 format: DEPS = format
 tidy: DEPS = build tidy
 
-.PHONY: deps configure build run install deb test tidy test-asan fuzz format check-format clean
+.PHONY: deps configure build run install deb test tidy test-asan fuzz format check-format check-layers clean
 
 deps:
 	./scripts/install-deps.sh $(DEPS)
@@ -66,9 +66,10 @@ install: build
 deb: deps build
 	cd $(BUILD) && cpack -G DEB
 
-# The source's layout (.clang-format), a short run of each fuzzer, clang-tidy,
-# then every test (ctest's summary comes last).
-test: deps build check-format
+# The source's layout (.clang-format), the platform layer's includes (no circle),
+# a short run of each fuzzer, clang-tidy, then every test (ctest's summary comes
+# last).
+test: deps build check-format check-layers
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) WERROR=$(WERROR)
 	$(MAKE) tidy
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -101,6 +102,10 @@ format: deps
 
 check-format:
 	@clang-format --dry-run -Werror $(SOURCES)
+
+# The platform layer's units include each other in one direction only.
+check-layers:
+	@python3 scripts/check-layers.py platform
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

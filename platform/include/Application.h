@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Form.h"
 #include "Host.h"
 
-class TForm;
-
-class TApplication {
+class TApplication final {
  public:
   // Receives each error report, its title and text as shown, in UTF-8; the
   // default shows a message box with a stop icon and an OK button.
@@ -43,7 +42,7 @@ class TApplication {
   // forms (running their shutdown) and closes the framework.
   void Run();
   // Whether Run's message loop has ended: the forms' shutdown is under way.
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const;
   // Closes the main form as a close does, once; SIGTERM, SIGINT and SIGHUP come
   // here. Each closes any report that is shown, and reports from then on go to
   // standard error alone.
@@ -86,6 +85,8 @@ class TApplication {
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
+  // Closing the main form ends the message loop.
+  void FormClosed(const TForm& form);
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
   [[noreturn]] void NoDisplay() const;
@@ -97,7 +98,6 @@ class TApplication {
   std::vector<std::unique_ptr<TForm>> forms_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
-  bool terminated_ = false;
   bool closing_ = false;
   bool reporting_ = false;
   bool signalled_ = false;

@@ -25,6 +25,7 @@
 
 #include "Controls.h"
 #include "Graphics.h"
+#include "Host.h"
 
 class TDeviceContext;
 using HDC = TDeviceContext*;
@@ -41,10 +42,27 @@ struct TCanvas {
   HDC Handle = nullptr;  // the drawing surface's device context
 };
 
+class TForm;
+
+// What a form asks of the application that owns it (Application.h).
+struct TFormOwner {
+  // The window the form is drawn into, owned by another program; 0 for a window
+  // of the form's own.
+  std::function<TWindowId()> WindowToDrawInto;
+  // What task bars and window lists call the form's window.
+  std::function<std::string()> ListedName;
+  // The form's window closed, or another client destroyed it.
+  std::function<void(const TForm& form)> WindowClosed;
+};
+
 class TForm : public TWinControl {
  public:
   TForm();
   ~TForm() override;
+
+  // The forms' owner, set by the application as it is made. Without one a form
+  // has a window of its own, its closing ends nothing and lists show no name.
+  static TFormOwner& Owner();
 
   // Runs OnCreate (the start-up sequence) and OnDestroy (the shutdown sequence).
   void DoCreate();

@@ -5,8 +5,8 @@
 #include <QStyleOptionButton>
 #include <memory>
 
-#include "Application.h"
 #include "ControlsImpl.h"
+#include "EventGuard.h"
 #include "Unicode.h"
 
 namespace {
@@ -50,7 +50,7 @@ QCheckBox* BoxOf(const TCheckBox& box) { return static_cast<QCheckBox*>(WidgetOf
 TCheckBox::TCheckBox(const TControlSite& site)
     : TControl(site, Wrapping(std::make_unique<CheckBoxWidget>(ContainerOf(site.Parent())))) {
   QObject::connect(BoxOf(*this), &QCheckBox::toggled, [this] {
-    if (OnClick) Application->Dispatch(OnClick);
+    if (OnClick) RunGuarded(OnClick);
   });
 }
 

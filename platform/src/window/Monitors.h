@@ -10,12 +10,11 @@
 
 #include "Surface.h"
 
-class TForm;
-
 class TMonitorSurfaces {
  public:
-  // `changed` runs once the monitors have settled after a change.
-  TMonitorSurfaces(TForm* form, std::function<void()> changed);
+  // The surfaces copy the form's own surface `own`; `changed` runs once the
+  // monitors have settled after a change.
+  TMonitorSurfaces(TDeviceContext& own, std::function<void()> changed);
   ~TMonitorSurfaces();
 
   // Covers every monitor but `own` (with `own` null, none), each with a surface of
@@ -32,7 +31,7 @@ class TMonitorSurfaces {
   void Follow(QScreen* screen);
   static std::vector<QScreen*> Uncovered(const QScreen* own);
 
-  TForm* form_;
+  TDeviceContext& own_;
   std::vector<std::unique_ptr<TDeviceContext>> surfaces_;
   std::uint8_t opacity_ = 255;
   std::unique_ptr<QCursor> cursor_;

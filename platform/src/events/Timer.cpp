@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "Application.h"
+#include "EventGuard.h"
 
 // The Qt timer behind the object.
 struct TTimer::Impl : QTimer {};
@@ -12,7 +12,7 @@ TTimer::TTimer() : timer_(std::make_unique<Impl>()) {
   // Once the run is over no timer ticks, not even while an error report of the
   // shutdown waits for its OK: a tick would act on what the shutdown released.
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-    if (OnTimer && !Application->Terminated()) Application->Dispatch(OnTimer);
+    if (OnTimer && !RunIsOver()) RunGuarded(OnTimer);
   });
 }
 

@@ -12,13 +12,42 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Application.h"
 #include "ControlsImpl.h"
-#include "FormImpl.h"
+#include "EventGuard.h"
+#include "HostWindow.h"
+#include "Monitors.h"
 #include "QtLook.h"
 #include "Surface.h"
 #include "Termination.h"
 #include "Unicode.h"
+
+// The form's Qt side.
+class TForm::Impl {
+ public:
+  explicit Impl(TForm* form);
+  ~Impl();
+
+  // A key that arrived on the drawing surface enters the widgets as any other key.
+  void KeyFromSurface(QKeyEvent* event);
+  void KeyPress(QKeyEvent* event);
+  void MouseDown(QMouseEvent* event);
+  void Paint();
+  void Resized();
+  void Moved();
+  void Closed();
+  // Makes the form a child of the host window that fills it and follows its size.
+  void EmbedIn(TWindowId host);
+  // The opacity of every window of the form, 0 (transparent) to 255.
+  void SetOpacity(std::uint8_t opacity);
+
+  TForm* form;
+  QWidget* widget;
+  TDeviceContext* surface;
+  QWidget* container;
+  std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
+  std::unique_ptr<THostWindow> host;           // set while another program owns the window
+  std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
+};
 
 namespace {
 
@@ -117,7 +146,11 @@ TShiftState ShiftOf(const QMouseEvent* event) {
 }  // namespace
 
 TForm::Impl::Impl(TForm* owner)
-    : form(owner), widget(new FormWidget(this)), surface(new TDeviceContext(owner)) {
+    : form(owner), widget(new FormWidget(this)), surface(new TDeviceContext(*widget)) {
+  surface->OnPaint = [this] { Paint(); };
+  surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
+  surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
+  surface->OtherSurfaces = [this]() -> const auto& { return monitors->Surfaces(); };
   container = QWidget::createWindowContainer(surface, widget);
   container->setFocusPolicy(Qt::NoFocus);
   container->lower();
@@ -128,7 +161,7 @@ TForm::Impl::Impl(TForm* owner)
   widget->setAttribute(Qt::WA_NoSystemBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
-  monitors = std::make_unique<TMonitorSurfaces>(owner, [owner] { owner->MonitorsChanged(); });
+  monitors = std::make_unique<TMonitorSurfaces>(*surface, [owner] { owner->MonitorsChanged(); });
 }
 
 TForm::Impl::~Impl() {
@@ -146,32 +179,25 @@ void TForm::Impl::KeyFromSurface(QKeyEvent* event) {
 void TForm::Impl::KeyPress(QKeyEvent* event) {
   char key = 0;
   if (!CharacterOf(event, key) || !form->OnKeyPress) return;
-  Application->Dispatch([&] { form->OnKeyPress(key); });
+  RunGuarded([&] { form->OnKeyPress(key); });
 }
 
 void TForm::Impl::MouseDown(QMouseEvent* event) {
   if (!form->OnMouseDown) return;
   const QPoint at = widget->mapFromGlobal(event->globalPosition().toPoint());
-  Application->Dispatch(
-      [&] { form->OnMouseDown(ButtonOf(event->button()), ShiftOf(event), at.x(), at.y()); });
+  RunGuarded([&] { form->OnMouseDown(ButtonOf(event->button()), ShiftOf(event), at.x(), at.y()); });
 }
 
 void TForm::Impl::Paint() {
-  if (form->OnPaint) Application->Dispatch([&] { form->OnPaint(); });
+  if (form->OnPaint) RunGuarded([&] { form->OnPaint(); });
 }
 
 void TForm::Impl::Resized() {
   container->setGeometry(widget->rect());
-  if (form->OnResize) Application->Dispatch([&] { form->OnResize(); });
+  if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
 void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
-
-bool TForm::Impl::AnySurfaceSeen() {
-  if (surface->Seen()) return true;
-  const auto& others = monitors->Surfaces();
-  return std::any_of(others.begin(), others.end(), [](const auto& s) { return s->Seen(); });
-}
 
 void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
@@ -179,10 +205,8 @@ void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   widget->setWindowOpacity(opacity / 255.0);
 }
 
-// exit, not quit: quit first asks every window to close, and Qt refuses that to
-// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (Application->MainForm() == form) QCoreApplication::exit(0);
+  if (const TFormOwner& owner = Owner(); owner.WindowClosed) owner.WindowClosed(*form);
 }
 
 void TForm::Impl::EmbedIn(TWindowId id) {
@@ -203,13 +227,18 @@ void TForm::Impl::EmbedIn(TWindowId id) {
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
-  if (const TWindowId host = Application->HostWindow()) {
+  if (const TWindowId host = Owner().WindowToDrawInto ? Owner().WindowToDrawInto() : 0) {
     impl_->EmbedIn(host);
   } else {
     ApplyWindowFlags();
     impl_->widget->resize(width_, height_);
   }
   TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
+}
+
+TFormOwner& TForm::Owner() {
+  static TFormOwner owner;
+  return owner;
 }
 
 bool TForm::Hosted() const { return impl_->host != nullptr; }
@@ -220,13 +249,13 @@ TForm::~TForm() { DestroyControls(); }
 void TForm::DoCreate() {
   if (created_) return;
   created_ = true;
-  if (OnCreate) Application->Dispatch(OnCreate);
+  if (OnCreate) RunGuarded(OnCreate);
 }
 
 void TForm::DoDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  if (OnDestroy) Application->Dispatch(OnDestroy);
+  if (OnDestroy) RunGuarded(OnDestroy);
 }
 
 void TForm::Show() {
@@ -367,7 +396,8 @@ void TForm::ApplyWindowFlags() {
 // every native window the form gets.
 void TForm::NameForWindowLists() {
   QWidget* w = impl_->widget;
-  const QString title = QString::fromStdString(Application->Title());
+  const QString title =
+      QString::fromStdString(Owner().ListedName ? Owner().ListedName() : std::string());
   w->setWindowIconText(title);
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !w->internalWinId()) return;

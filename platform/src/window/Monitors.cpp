@@ -11,7 +11,7 @@ constexpr int kSettleMs = 100;
 
 }  // namespace
 
-TMonitorSurfaces::TMonitorSurfaces(TForm* form, std::function<void()> changed) : form_(form) {
+TMonitorSurfaces::TMonitorSurfaces(TDeviceContext& own, std::function<void()> changed) : own_(own) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   QObject::connect(&settle_, &QTimer::timeout, &connections_, std::move(changed));
@@ -59,7 +59,7 @@ void TMonitorSurfaces::Cover(const QScreen* own) {
     const auto covering = std::find_if(surfaces_.begin(), surfaces_.end(),
                                        [screen](const auto& s) { return s->Monitor() == screen; });
     if (covering != surfaces_.end()) continue;
-    auto surface = std::make_unique<TDeviceContext>(form_, screen);
+    auto surface = std::make_unique<TDeviceContext>(own_, screen);
     surface->SetOpacity(opacity_);
     if (cursor_) surface->setCursor(*cursor_);
     surfaces_.push_back(std::move(surface));

@@ -14,21 +14,30 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Backdrop.h"
 #include "Visibility.h"
 
-class TForm;
+class QWidget;
 
 class TDeviceContext : public QWindow {
  public:
-  // The form's own surface.
-  explicit TDeviceContext(TForm* form);
-  // A surface covering this monitor, for the form's frames.
-  TDeviceContext(TForm* form, QScreen* monitor);
+  // The form's own surface, in the client area of the form's window `window`.
+  explicit TDeviceContext(QWidget& window);
+  // A surface covering this monitor, for the frames of the form whose own surface
+  // is `own`; its paints, clicks and keys are the own surface's.
+  TDeviceContext(TDeviceContext& own, QScreen* monitor);
 
-  TForm* Form() const { return form_; }
+  // What the form gives its own surface: a frame to draw, a press on a surface
+  // (in global coordinates), a key that arrived on one, and its other surfaces.
+  std::function<void()> OnPaint;
+  std::function<void(QMouseEvent* event)> OnMouseDown;
+  std::function<void(QKeyEvent* event)> OnKeyPress;
+  std::function<const std::vector<std::unique_ptr<TDeviceContext>>&()> OtherSurfaces;
+
   // The monitor a covering surface is for; null for the form's own surface, or
   // once that monitor has gone.
   QScreen* Monitor() const { return monitor_; }
@@ -43,6 +52,11 @@ class TDeviceContext : public QWindow {
   void EnsureNative();
   // Whether anyone can see this surface now.
   bool Seen();
+  // The form's other surfaces that anyone can see now; none for a covering one.
+  std::vector<TDeviceContext*> OthersSeen();
+  // The form's client area in device pixels (on a scaled screen, more than its
+  // logical size).
+  QSize ClientSize() const;
 
   // The opacity the form has given its windows, 0 (transparent) to 255 (opaque);
   // a covering surface sets it on its own window, the form's own surface has it
@@ -67,11 +81,16 @@ class TDeviceContext : public QWindow {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The form's own surface: this one, or the one a covering surface copies.
+  TDeviceContext& Own() { return own_ ? *own_ : *this; }
+  // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
+  bool AnySurfaceSeen();
   void Paint();
   // The surface's bounds on the screen, in device pixels.
   QRect ScreenBounds() const;
 
-  TForm* form_;
+  QWidget* window_;                // the form's window
+  TDeviceContext* own_ = nullptr;  // set on a covering surface
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
   std::unique_ptr<QOpenGLContext> copyContext_;

@@ -7,8 +7,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QWidget>
-
-#include "FormImpl.h"
+#include <algorithm>
 
 namespace {
 
@@ -33,14 +32,16 @@ QSurfaceFormat SurfaceFormat() {
 
 }  // namespace
 
-TDeviceContext::TDeviceContext(TForm* form) : form_(form) {
+TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
   setSurfaceType(QSurface::OpenGLSurface);
   setFormat(SurfaceFormat());
 }
 
 // It never takes the keyboard from the form's window: keys typed while the pointer
 // is over it still reach it where the focus follows the pointer.
-TDeviceContext::TDeviceContext(TForm* form, QScreen* monitor) : TDeviceContext(form) {
+TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
+    : TDeviceContext(*own.window_) {
+  own_ = &own;
   monitor_ = monitor;
   setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
            Qt::WindowDoesNotAcceptFocus);
@@ -59,7 +60,7 @@ void TDeviceContext::Cover() {
 }
 
 void TDeviceContext::Invalidate() {
-  if (monitor_) return TForm::Impl::Of(*form_).surface->Invalidate();
+  if (monitor_) return Own().Invalidate();
   if (paintPending_) return;
   paintPending_ = true;
   QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
@@ -67,7 +68,7 @@ void TDeviceContext::Invalidate() {
 
 void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
-  if (!monitor_) TForm::Impl::Of(*form_).widget->winId();
+  if (!monitor_) window_->winId();
   create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
@@ -75,9 +76,30 @@ void TDeviceContext::EnsureNative() {
 
 bool TDeviceContext::Seen() {
   if (!handle()) return false;
-  const WId topLevel = monitor_ ? winId() : TForm::Impl::Of(*form_).widget->effectiveWinId();
+  const WId topLevel = monitor_ ? winId() : window_->effectiveWinId();
   visibility_.Follow(topLevel, winId());
   return isExposed() && visibility_.Seen();
+}
+
+std::vector<TDeviceContext*> TDeviceContext::OthersSeen() {
+  std::vector<TDeviceContext*> seen;
+  if (monitor_) return seen;
+  for (const auto& surface : OtherSurfaces()) {
+    if (surface->Seen()) seen.push_back(surface.get());
+  }
+  return seen;
+}
+
+bool TDeviceContext::AnySurfaceSeen() {
+  TDeviceContext& own = Own();
+  if (own.Seen()) return true;
+  const auto& others = own.OtherSurfaces();
+  return std::any_of(others.begin(), others.end(), [](const auto& s) { return s->Seen(); });
+}
+
+QSize TDeviceContext::ClientSize() const {
+  const qreal ratio = window_->devicePixelRatioF();
+  return {static_cast<int>(window_->width() * ratio), static_cast<int>(window_->height() * ratio)};
 }
 
 void TDeviceContext::SetOpacity(std::uint8_t opacity) {
@@ -111,7 +133,7 @@ QOpenGLContext* TDeviceContext::CopyContext(QOpenGLContext& frames) {
 bool TDeviceContext::event(QEvent* event) {
   if (event->type() == kPaintRequest) {
     paintPending_ = false;
-    if (TForm::Impl::Of(*form_).AnySurfaceSeen()) Paint();
+    if (AnySurfaceSeen()) Paint();
     return true;
   }
   // Double clicks also arrive as a second press, which is the one that counts.
@@ -156,14 +178,10 @@ QRect TDeviceContext::ScreenBounds() const {
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
 }
 
-void TDeviceContext::Paint() { TForm::Impl::Of(*form_).Paint(); }
+void TDeviceContext::Paint() { Own().OnPaint(); }
 
-void TDeviceContext::mousePressEvent(QMouseEvent* event) {
-  TForm::Impl::Of(*form_).MouseDown(event);
-}
+void TDeviceContext::mousePressEvent(QMouseEvent* event) { Own().OnMouseDown(event); }
 
 // Without a window manager the keyboard focus follows the pointer into this
 // window, so keys land here rather than on the form.
-void TDeviceContext::keyPressEvent(QKeyEvent* event) {
-  TForm::Impl::Of(*form_).KeyFromSurface(event);
-}
+void TDeviceContext::keyPressEvent(QKeyEvent* event) { Own().OnKeyPress(event); }

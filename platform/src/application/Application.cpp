@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "EventGuard.h"
 #include "Form.h"
 #include "MesaDriver.h"
 #include "SysUtils.h"
@@ -82,7 +83,14 @@ struct TApplication::Impl : QApplication {
 
 TApplication* Application = &theApplication;
 
-TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {}
+// The forms and controls run their handlers under this application's guard, and
+// every form made from now on asks it for its window and its name.
+TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {
+  SetErrorReport([this](const std::exception& error) { ShowException(error); });
+  TForm::Owner() = {.WindowToDrawInto = [this] { return hostWindow_; },
+                    .ListedName = [this] { return Title(); },
+                    .WindowClosed = [this](const TForm& form) { FormClosed(form); }};
+}
 
 // Run ends with Finalize. Destroying Qt here, after its own static objects, would
 // crash the exit, so a framework still open at this point is left to the system,
@@ -140,7 +148,7 @@ void TApplication::Run() {
     main->Show();
     QApplication::exec();
   }
-  terminated_ = true;
+  EndRun();
   while (!forms_.empty()) DestroyForm(forms_.back().get());
   Finalize();
 }
@@ -153,7 +161,7 @@ void TApplication::Terminate() {
   // reports from now on go to standard error alone.
   signalled_ = true;
   if (QWidget* report = QApplication::activeModalWidget()) report->close();
-  if (closing_ || terminated_) return;
+  if (closing_ || Terminated()) return;
   closing_ = true;
   if (TForm* main = MainForm()) main->Close();
   QCoreApplication::quit();
@@ -168,9 +176,17 @@ void TApplication::ShutDownWithoutDisplay() {
     std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(),
                  DisplayName().c_str());
   }
-  terminated_ = true;
+  EndRun();
   // The forms stay: destroying their windows would need the display.
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
+}
+
+bool TApplication::Terminated() const { return RunIsOver(); }
+
+// exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
+void TApplication::FormClosed(const TForm& form) {
+  if (MainForm() == &form) QCoreApplication::exit(0);
 }
 
 void TApplication::DestroyForm(TForm* form) {

@@ -9,8 +9,8 @@
 #include <climits>
 #include <memory>
 
-#include "Application.h"
 #include "ControlsImpl.h"
+#include "EventGuard.h"
 #include "Unicode.h"
 
 namespace {
@@ -31,8 +31,8 @@ class SpinField : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Up) return Application->Dispatch([this] { spin_->UpClick(); });
-    if (event->key() == Qt::Key_Down) return Application->Dispatch([this] { spin_->DownClick(); });
+    if (event->key() == Qt::Key_Up) return RunGuarded([this] { spin_->UpClick(); });
+    if (event->key() == Qt::Key_Down) return RunGuarded([this] { spin_->DownClick(); });
     QLineEdit::keyPressEvent(event);
   }
 
@@ -115,9 +115,9 @@ TSpinEdit::TSpinEdit(const TControlSite& site)
     : TControl(site, Wrapping(std::make_unique<SpinWidget>(ContainerOf(site.Parent())))) {
   SpinWidget* widget = SpinOf(*this);
   QObject::connect(widget->up, &QToolButton::clicked,
-                   [this] { Application->Dispatch([this] { UpClick(); }); });
+                   [this] { RunGuarded([this] { UpClick(); }); });
   QObject::connect(widget->down, &QToolButton::clicked,
-                   [this] { Application->Dispatch([this] { DownClick(); }); });
+                   [this] { RunGuarded([this] { DownClick(); }); });
 }
 
 void TSpinEdit::Shown() {
@@ -126,7 +126,7 @@ void TSpinEdit::Shown() {
   widget->MakeField(this, ToQString(text_));
   widget->edit->setValidator(new TypedText(widget->edit, this));
   QObject::connect(widget->edit, &QLineEdit::textChanged, [this] {
-    if (OnChange) Application->Dispatch(OnChange);
+    if (OnChange) RunGuarded(OnChange);
   });
 }
 
@@ -166,7 +166,7 @@ void TSpinEdit::SetText(const std::string& text) {
   if (!field) {
     if (text == text_) return;
     text_ = text;
-    if (OnChange) Application->Dispatch(OnChange);
+    if (OnChange) RunGuarded(OnChange);
     return;
   }
   const QString qtext = ToQString(text);

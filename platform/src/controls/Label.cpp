@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <memory>
 
-#include "Application.h"
 #include "ControlsImpl.h"
+#include "EventGuard.h"
 #include "Unicode.h"
 
 namespace {
@@ -26,7 +26,7 @@ class LabelWidget : public QLabel {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         label_->OnClick) {
-      Application->Dispatch(label_->OnClick);
+      RunGuarded(label_->OnClick);
     }
   }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "FormImpl.h"
 #include "FrameCopies.h"
 #include "MesaDriver.h"
 #include "Surface.h"
@@ -73,15 +72,6 @@ TRenderingContext* bound = nullptr;
 // The form's other surfaces that the frame bound now is also drawn on.
 std::vector<TDeviceContext*> copiedTo;
 
-std::vector<TDeviceContext*> OtherSurfacesSeen(HDC dc) {
-  std::vector<TDeviceContext*> seen;
-  if (dc->Monitor()) return seen;
-  for (const auto& surface : TForm::Impl::Of(*dc->Form()).monitors->Surfaces()) {
-    if (surface->Seen()) seen.push_back(surface.get());
-  }
-  return seen;
-}
-
 }  // namespace
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
@@ -122,7 +112,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   if (!dc) return FALSE;
   dc->EnsureNative();
   bound = context;
-  copiedTo = OtherSurfacesSeen(dc);
+  copiedTo = dc->OthersSeen();
   // Mesa sizes a window's buffers when the window is first bound and again only
   // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
   // after it is shown would fill only that corner. Until the window is on the
@@ -161,14 +151,13 @@ BOOL SwapBuffers(HDC dc) {
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
   if (!window) return FALSE;
-  TForm::Impl::Of(*window).surface->Invalidate();
+  window->Canvas->Handle->Invalidate();
   return TRUE;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
   if (!window || !rect) return FALSE;
-  const QWidget* w = TForm::Impl::Of(*window).widget;
-  const qreal ratio = w->devicePixelRatioF();
-  *rect = {0, 0, static_cast<int>(w->width() * ratio), static_cast<int>(w->height() * ratio)};
+  const QSize size = window->Canvas->Handle->ClientSize();
+  *rect = {0, 0, size.width(), size.height()};
   return TRUE;
 }
