@@ -29,19 +29,22 @@ namespace {
 
 constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 480;
 constexpr unsigned long kBright = 0xFAD2A0;  // (250, 210, 160)
+// The bright window's bottom edge, in the program's window rows: the picture is
+// checked row by row at it.
+constexpr int kBrightRows = 300;
 
 Display* XDisplay() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
 }
 
-// A window of one colour under the left half of the program's, painted by the X
-// server itself; the right half covers the black root.
+// A window of one colour under the top left of the program's, painted by the X
+// server itself; the rest covers the black root.
 class BrightWindow {
  public:
   BrightWindow() {
     Display* display = XDisplay();
     window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kLeft + kWidth / 2,
-                                  1024, 0, 0, kBright);
+                                  kTop + kBrightRows, 0, 0, kBright);
     XMapWindow(display, window_);
     XSync(display, False);
     RunEventsFor(100);
@@ -164,6 +167,10 @@ TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
     // Each part of the picture over the part of the window it was under.
     ExpectNear(PixelOf(form, kWidth / 2 - 2, kHeight / 2), Blended(opacity));
     ExpectNear(PixelOf(form, kWidth / 2 + 2, kHeight / 2), {0, 0, 0});
+    ExpectNear(PixelOf(form, kWidth / 4, 0), Blended(opacity));
+    ExpectNear(PixelOf(form, kWidth / 4, kBrightRows - 1), Blended(opacity));
+    ExpectNear(PixelOf(form, kWidth / 4, kBrightRows), {0, 0, 0});
+    ExpectNear(PixelOf(form, kWidth / 4, kHeight - 1), {0, 0, 0});
   }
   ExpectNear(SwapBlackFrameAt(form, 255), {0, 0, 0});
 }

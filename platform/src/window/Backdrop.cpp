@@ -1,13 +1,15 @@
 #include "Backdrop.h"
 
 #include <GL/gl.h>
+#include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -15,9 +17,19 @@
 
 namespace {
 
+// None once the application is gone: its connection goes with it.
+QNativeInterface::QX11Application* X11() {
+  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
 Display* XDisplay() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  auto* x11 = X11();
   return x11 ? x11->display() : nullptr;
+}
+
+xcb_connection_t* XConnection() {
+  auto* x11 = X11();
+  return x11 ? x11->connection() : nullptr;
 }
 
 // Xwayland names its outputs XWAYLAND0, XWAYLAND1...; newer ones also announce
@@ -31,6 +43,20 @@ bool UnderXwayland(Display* display) {
   return false;
 }
 
+// The GL version as major * 10 + minor: 12 for 1.2.
+int GLVersion() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version) std::sscanf(version, "%d.%d", &major, &minor);
+  return major * 10 + minor;
+}
+
+int PowerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
 // One colour of a visual's pixels, scaled to 0..255.
 class Channel {
  public:
@@ -39,7 +65,7 @@ class Channel {
 
   std::uint8_t Of(unsigned long pixel) const {
     const unsigned long value = (pixel & mask_) >> shift_;
-    if (top_ == 255) return static_cast<std::uint8_t>(value);  // every 24-bit visual
+    if (top_ == 255) return static_cast<std::uint8_t>(value);
     return static_cast<std::uint8_t>(top_ ? value * 255 / top_ : 0);
   }
 
@@ -49,24 +75,23 @@ class Channel {
   unsigned long top_;
 };
 
-// Whether the image's pixels are 32-bit words in this machine's byte order, as
-// with every 24- and 32-bit visual of a local X server.
-bool NativeWords(const XImage* image) {
+// Whether GL takes the image's rows as they are: 32-bit words 0x..RRGGBB in this
+// machine's byte order, as with every 24- and 32-bit visual of a local X server.
+bool TexelWords(const XImage* image) {
   return image->bits_per_pixel == 32 &&
-         (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+         (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little) &&
+         image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff &&
+         GLVersion() >= 12;  // BGRA pixels
 }
 
+// The image as RGBA bytes, top row first, for pixels GL cannot take as they are.
 std::vector<std::uint8_t> Rgba(XImage* image) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image->width) * image->height * 4);
   std::uint8_t* out = rgba.data();
-  const bool words = NativeWords(image);
   const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
   for (int y = 0; y < image->height; ++y) {
-    const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
     for (int x = 0; x < image->width; ++x) {
-      std::uint32_t word = 0;
-      if (words) std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-      const unsigned long pixel = words ? word : XGetPixel(image, x, y);
+      const unsigned long pixel = XGetPixel(image, x, y);
       *out++ = red.Of(pixel);
       *out++ = green.Of(pixel);
       *out++ = blue.Of(pixel);
@@ -76,43 +101,73 @@ std::vector<std::uint8_t> Rgba(XImage* image) {
   return rgba;
 }
 
-int PowerOfTwoAtLeast(int n) {
-  int p = 1;
-  while (p < n) p *= 2;
-  return p;
+// Into the bound texture's top left corner.
+void Copy(XImage* image) {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (TexelWords(image)) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, image->bytes_per_line / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, image->data);
+  } else {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    Rgba(image).data());
+  }
+  glPopClientAttrib();
 }
 
-// OpenGL 2.0 takes textures of any size; before it, sides are powers of two.
-bool AnyTextureSize() {
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  return version && std::atoi(version) >= 2;
-}
+struct FreeReply {
+  void operator()(xcb_get_image_reply_t* reply) const { std::free(reply); }
+};
 
 }  // namespace
 
 std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
   Display* display = XDisplay();
-  if (!display || window.isEmpty() || UnderXwayland(display)) return nullptr;
+  xcb_connection_t* connection = XConnection();
+  if (!display || !connection || window.isEmpty() || UnderXwayland(display)) return nullptr;
   const int screen = DefaultScreen(display);
   const QRect part =
       window & QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
   if (part.isEmpty()) return nullptr;
-  XImage* image = XGetImage(display, RootWindow(display, screen), part.x(), part.y(),
-                            static_cast<unsigned>(part.width()),
-                            static_cast<unsigned>(part.height()), AllPlanes, ZPixmap);
-  if (!image) return nullptr;
-  std::unique_ptr<TBackdrop> backdrop(new TBackdrop(window, part));
-  backdrop->rgba_ = Rgba(image);
-  XDestroyImage(image);
-  return backdrop;
+  // On the connection that maps the window, so the server answers it first.
+  const xcb_get_image_cookie_t request = xcb_get_image(
+      connection, XCB_IMAGE_FORMAT_Z_PIXMAP, RootWindow(display, screen),
+      static_cast<std::int16_t>(part.x()), static_cast<std::int16_t>(part.y()),
+      static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(part.height()), ~0U);
+  xcb_flush(connection);
+  return std::unique_ptr<TBackdrop>(new TBackdrop(window, part, request.sequence));
+}
+
+TBackdrop::~TBackdrop() { Forget(); }
+
+void TBackdrop::Forget() {
+  if (!request_) return;
+  if (xcb_connection_t* connection = XConnection()) xcb_discard_reply(connection, *request_);
+  request_.reset();
 }
 
 bool TBackdrop::Upload() {
-  const int width = AnyTextureSize() ? part_.width() : PowerOfTwoAtLeast(part_.width());
-  const int height = AnyTextureSize() ? part_.height() : PowerOfTwoAtLeast(part_.height());
+  const int width = GLVersion() >= 20 ? part_.width() : PowerOfTwoAtLeast(part_.width());
+  const int height = GLVersion() >= 20 ? part_.height() : PowerOfTwoAtLeast(part_.height());
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   if (width > largest || height > largest) return false;
+  const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(
+      xcb_get_image_reply(XConnection(), {*request_}, nullptr));
+  request_.reset();
+  if (!reply) return false;
+  // Xlib's description of the pixels (their size, order and colours) over the
+  // reply's data, which it does not own.
+  Display* display = XDisplay();
+  const int screen = DefaultScreen(display);
+  const auto bytes = static_cast<int>(xcb_get_image_data_length(reply.get()));
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen), reply->depth, ZPixmap, 0,
+                               reinterpret_cast<char*>(xcb_get_image_data(reply.get())),
+                               static_cast<unsigned>(part_.width()),
+                               static_cast<unsigned>(part_.height()), 32, bytes / part_.height());
+  if (!image) return false;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   // One texel a pixel: no filtering, no mipmaps.
@@ -120,23 +175,22 @@ bool TBackdrop::Upload() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   // No alpha in the texture: llvmpipe blends such a texture about a tenth faster.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  // Four bytes a texel keep every row aligned as the default unpacking expects.
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, part_.width(), part_.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                  rgba_.data());
+  Copy(image);
+  image->data = nullptr;
+  XDestroyImage(image);
   right_ = static_cast<float>(part_.width()) / static_cast<float>(width);
   bottom_ = static_cast<float>(part_.height()) / static_cast<float>(height);
-  rgba_ = {};
   return true;
 }
 
 void TBackdrop::DrawOver(std::uint8_t opacity) {
-  if (!texture_ && rgba_.empty()) return;  // too large for a texture here
+  if (!texture_ && !request_) return;  // too large for a texture here, or unreadable
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
                GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
   if (texture_) {
     glBindTexture(GL_TEXTURE_2D, texture_);
   } else if (!Upload()) {
-    rgba_ = {};
+    Forget();
     glPopAttrib();
     return;
   }
@@ -174,7 +228,7 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
 void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
-  rgba_ = {};
+  Forget();
 }
 
 bool CompositingManagerRuns() {

@@ -7,14 +7,19 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
 
 class TBackdrop {
  public:
-  // The picture of the screen within a window's bounds (device pixels on the
-  // root window), or none where the screen cannot be read: off the root, or
-  // under Xwayland, whose root window is not what the screen shows.
+  // Asks the X server for the picture of the screen within a window's bounds
+  // (device pixels on the root window) and returns at once: the server takes
+  // the picture before it maps the window, and the picture arrives while the
+  // first frame is made. None where the screen cannot be read: off the root,
+  // or under Xwayland, whose root window is not what the screen shows.
   static std::unique_ptr<TBackdrop> Take(const QRect& window);
+  ~TBackdrop();
+  TBackdrop(const TBackdrop&) = delete;
+  TBackdrop& operator=(const TBackdrop&) = delete;
 
   // Whether the window is still where the picture was taken.
   bool Under(const QRect& window) const { return window == window_; }
@@ -25,14 +30,16 @@ class TBackdrop {
   void Release();
 
  private:
-  TBackdrop(const QRect& window, const QRect& part) : window_(window), part_(part) {}
+  TBackdrop(const QRect& window, const QRect& part, unsigned request)
+      : window_(window), part_(part), request_(request) {}
   bool Upload();
+  void Forget();
 
-  QRect window_;                    // the window's bounds when taken
-  QRect part_;                      // the part of them that lies on the root
-  std::vector<std::uint8_t> rgba_;  // the picture, top row first, until uploaded
-  unsigned texture_ = 0;            // 0 until uploaded
-  float right_ = 1, bottom_ = 1;    // where the picture ends in its texture
+  QRect window_;                     // the window's bounds when taken
+  QRect part_;                       // the part of them that lies on the root
+  std::optional<unsigned> request_;  // the X request the picture answers, until uploaded
+  unsigned texture_ = 0;             // 0 until uploaded
+  float right_ = 1, bottom_ = 1;     // where the picture ends in its texture
 };
 
 // Whether a compositing manager blends the windows of the program's screen now.
