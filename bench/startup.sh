@@ -2,25 +2,27 @@
 # Start-up time and peak memory: from the moment right before exec to the
 # first buffer swap (the shim logs it), with a 1024x1024 sky at 20 fps; and
 # VmHWM from /proc/PID/status, and of it the shared memory (RssShmem: the SysV
-# segment of Mesa's back-buffer image and the memfd of Qt's backing store for
-# the form, both shared with the X server), after some frames, right before the
-# client is stopped. The clients take turns
-# run by run, so a machine that gets busier weighs on all alike; medians are
-# printed, and for the program the parts of its start-up, from its log.
+# segment of Mesa's back-buffer image, and any backing store of Qt's, shared
+# with the X server), after some frames, right before the client is stopped.
+# The clients take turns run by run, so a machine that gets busier weighs on
+# all alike; medians are printed, and for the program the parts of its
+# start-up, from its log.
 #
 #   bench/startup.sh [--program build/skyturn] [--program2 OTHER] [--runs 5]
 #                    [--frames 20] [--threads 1] [--cache warm|cold]
-#                    [--clients "baseline skyturn glslideshow"]
+#                    [--clients "baseline skyturn glslideshow"] [--compositor]
 #                    [--build DIR] [--peer PATH] [--keep]
 #
 # --cache warm (default): Mesa's shader cache is filled by one untimed run of
 # each client first and kept; cold: every run starts with an empty one.
 # --program2: a second build of the program, run as the client skyturn2.
+# --compositor: xcompmgr runs on the X server, as on most desktops: the program
+# then leaves the fade's blending to it and draws no picture of the desktop.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-PROGRAM='' PROGRAM2='' RUNS=5 FRAMES=20 THREADS=1 CACHE=warm CLIENTS="baseline skyturn glslideshow"
+PROGRAM='' PROGRAM2='' RUNS=5 FRAMES=20 THREADS=1 CACHE=warm CLIENTS="baseline skyturn glslideshow" COMPOSITOR=
 while (($#)); do
   case $1 in
     --program) PROGRAM=$2; shift ;;
@@ -30,11 +32,12 @@ while (($#)); do
     --frames) FRAMES=$2; shift ;;
     --threads) THREADS=$2; shift ;;
     --clients) CLIENTS=$2; shift ;;
+    --compositor) COMPOSITOR=1 ;;
     --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
     --peer) PEER=$2; shift ;;
     --keep) KEEP=1 ;;
-    -h | --help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
-    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    -h | --help) sed -n '2,20s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
@@ -44,6 +47,14 @@ select_clients $CLIENTS
 bench_init
 find_helpers
 start_xvfb
+if [[ -n $COMPOSITOR ]]; then
+  command -v xcompmgr >/dev/null || die "xcompmgr is not installed (Debian package xcompmgr)"
+  xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
+  STARTED+=("$!")
+  sleep 1 # it claims the screen's compositing-manager selection as it starts
+  kill -0 "$!" 2>/dev/null || die "xcompmgr did not start: $(cat "$WORK/xcompmgr.log")"
+  note "xcompmgr, pid $!"
+fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 [[ $CACHE == warm || $CACHE == cold ]] || die "--cache is warm or cold"

@@ -40,8 +40,9 @@ fuzz=(clang libclang-rt-dev)
 # The sources' layout and their static analysis, which make test checks.
 format=(clang-format)
 tidy=(clang-tidy)
-# The benchmarks and the soak (bench/): glxinfo, by which they name the renderer.
-bench=(mesa-utils)
+# The benchmarks and the soak (bench/): glxinfo, by which they name the renderer;
+# a compositing manager for startup.sh --compositor.
+bench=(mesa-utils xcompmgr)
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
 # upper-cases i to a letter outside ASCII.
