@@ -41,36 +41,9 @@ find_helpers
 read -r -a MONITORS <<<"$LAYOUT"
 
 start_xorg() {
-  cat >"$WORK/xorg.conf" <<'CONF'
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 512000
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 8192 4096
-  EndSubSection
-EndSection
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-CONF
   mkfifo "$WORK/displayfd"
-  Xorg -displayfd 3 -config "$WORK/xorg.conf" -noreset -nolisten tcp -logfile "$WORK/Xorg.log" \
-    3>"$WORK/displayfd" >"$WORK/xorg.out" 2>&1 &
+  Xorg -displayfd 3 -config "$BENCH_DIR/../scripts/xorg-dummy.conf" -noreset -nolisten tcp \
+    -logfile "$WORK/Xorg.log" 3>"$WORK/displayfd" >"$WORK/xorg.out" 2>&1 &
   XVFB_PID=$! # the X server whose CPU is counted
   STARTED+=("$XVFB_PID")
   local n

@@ -17,33 +17,8 @@ import unittest
 
 from desktop import Desktop, ToolError, wait_for
 
-_CONFIG = """\
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 512000
-EndSection
-Section "Monitor"
-  Identifier "monitor"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "monitor"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 4096 2048
-  EndSubSection
-EndSection
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-"""
+_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                       "xorg-dummy.conf")
 
 OUTPUTS = [f"DUMMY{i}" for i in range(16)]
 
@@ -82,13 +57,10 @@ class MonitorDesktop(Desktop):
         for tool in ("Xorg", "xrandr", "gtf"):
             if not _which(tool):
                 raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
-        config = os.path.join(self.workdir, "xorg.conf")
-        with open(config, "w") as f:
-            f.write(_CONFIG)
         try:
             # -config: a file of its own; the server reads xorg.conf.d too, which
             # holds input classes only, and AutoAddDevices keeps real devices out.
-            return self._serve(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+            return self._serve(["Xorg", "-config", _CONFIG, "-noreset", "-nolisten", "tcp",
                                 "-logfile", os.path.join(self.workdir, "Xorg.log")], "xorg")
         except ToolError as e:
             raise unittest.SkipTest(f"Xorg with the dummy driver did not start: {e}")
