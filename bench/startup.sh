@@ -9,12 +9,14 @@
 # start-up, from its log.
 #
 #   bench/startup.sh [--program build/skyturn] [--program2 OTHER] [--runs 5]
-#                    [--frames 20] [--threads 1] [--cache warm|cold]
+#                    [--frames 20] [--threads 1] [--cache warm|cold|dropped]
 #                    [--clients "baseline skyturn glslideshow"] [--compositor]
 #                    [--build DIR] [--peer PATH] [--keep]
 #
 # --cache warm (default): Mesa's shader cache is filled by one untimed run of
-# each client first and kept; cold: every run starts with an empty one.
+# each client first and kept; cold: every run starts with an empty one;
+# dropped: warm, and the kernel's page cache is emptied before every start, so
+# every library and file is read from the disk again (root only).
 # --program2: a second build of the program, run as the client skyturn2.
 # --compositor: xcompmgr runs on the X server, as on most desktops: the program
 # then leaves the fade's blending to it and draws no picture of the desktop.
@@ -36,8 +38,8 @@ while (($#)); do
     --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
     --peer) PEER=$2; shift ;;
     --keep) KEEP=1 ;;
-    -h | --help) sed -n '2,20s/^# \{0,1\}//p' "$0"; exit 0 ;;
-    *) sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    -h | --help) sed -n '2,22s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) sed -n '2,22s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
@@ -57,7 +59,8 @@ if [[ -n $COMPOSITOR ]]; then
 fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-[[ $CACHE == warm || $CACHE == cold ]] || die "--cache is warm or cold"
+[[ $CACHE == warm || $CACHE == cold || $CACHE == dropped ]] || die "--cache is warm, cold or dropped"
+[[ $CACHE != dropped || -w /proc/sys/vm/drop_caches ]] || die "--cache dropped needs root"
 
 
 # The program's start-up parts in ms, from the exec time and its log (h:m:s:ms
@@ -78,7 +81,7 @@ program_parts() {
                  day_ms(swap) - form[4] }' "$dir/prog/!log"
 }
 
-if [[ $CACHE == warm ]]; then
+if [[ $CACHE != cold ]]; then
   SHADER_CACHE=$WORK/shader-cache
   for name in "${CLIENTS_OK[@]}"; do
     launch "$name" 20 "$THREADS" 1024 "$name-fill-cache"
@@ -91,6 +94,7 @@ for name in "${CLIENTS_OK[@]}"; do : >"$WORK/start-$name" && : >"$WORK/hwm-$name
 for ((run = 1; run <= RUNS; run++)); do
   for name in "${CLIENTS_OK[@]}"; do
     [[ $CACHE == cold ]] && SHADER_CACHE=$(mktemp -d "$WORK/shader-cache.XXXXXX")
+    if [[ $CACHE == dropped ]]; then sync && echo 3 >/proc/sys/vm/drop_caches; fi
     launch "$name" 20 "$THREADS" 1024 "$name-start-$run"
     if ! wait_swaps "$FRAMES" 60; then stop_client; continue; fi
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$CLIENT_PID/status")
