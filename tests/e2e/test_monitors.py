@@ -1,6 +1,6 @@
 """Full screen on several monitors: the sky on each, round on each whatever its shape,
-the same frame on all, no pointer over any, clicks on any, monitors that come and go;
-and a window, with full screen off, stays one window.
+the same frame on all, no pointer over any, one entry in task bars, clicks on any,
+monitors that come and go; and a window, with full screen off, stays one window.
 
 Runs on Xorg with the dummy driver (monitors.py); skipped where that cannot start."""
 
@@ -172,6 +172,19 @@ class Monitors(program.DesktopTestCase):
                f"{what}: the mark stands at {[round(a, 1) for a in angles]} degrees on the "
                "monitors, not at one angle")
 
+    def check_window_lists(self, prog, window, what):
+        """Task bars and pagers list the main window alone, not the other monitors'."""
+        skipping = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
+        for surface in self.surfaces(prog):
+            listed = self.desk.prop(surface, "_NET_WM_STATE") or ""
+            states = set(re.findall(r"_NET_WM_STATE_\w+", listed))
+            if surface == window:
+                expect(not states & skipping, f"{what}: the main window is kept out of task "
+                       f"bars or pagers ({sorted(states)})")
+            else:
+                expect(skipping <= states, f"{what}: another monitor's window {surface:#x} "
+                       f"shows in task bars or pagers ({sorted(states)})")
+
     def check_layout(self, layout, what):
         prog, window = self.start_on(layout, faded=False)
         wait_for(lambda: all(self.surfaces(prog)), 5, f"{what}: a window on every monitor")
@@ -203,6 +216,7 @@ class Monitors(program.DesktopTestCase):
             wait_for(self.desk.xlib.pointer_is_blank, 5, f"{what}: no pointer over {m}")
         expect(all(opacity(self.desk, w) == program.OPAQUE for w in surfaces),
                f"{what}: a window left translucent after the fade-in")
+        self.check_window_lists(prog, window, what)
         prog.close_with_key("q")
 
     def test_the_sky_is_round_and_the_same_on_two_and_on_three_monitors(self):
@@ -256,6 +270,7 @@ class Monitors(program.DesktopTestCase):
                 wait_for(lambda: all(self.surfaces(prog)), 2, f"{what} switched on again: a "
                          "window on every monitor")
                 self.wait_sky_on_every_monitor(f"{what} switched on again")
+                self.check_window_lists(prog, window, f"{what} switched on again")
         prog.close_with_key("q")
 
     def test_a_monitor_that_shows_the_same_as_the_main_one_gets_no_window_over_it(self):

@@ -1,13 +1,19 @@
 #include "Surface.h"
 
+#include <xcb/xcb.h>
+
 #include <QCoreApplication>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +34,31 @@ QSurfaceFormat SurfaceFormat() {
   // stall the one thread that also handles input.
   format.setSwapInterval(0);
   return format;
+}
+
+// A monitor's surface is part of the form's window: task bars and pagers list the
+// form alone. Set before the window maps, where Qt keeps the states it finds when
+// it adds its own and the window manager reads them as it takes the window on.
+void KeepOutOfWindowLists(WId window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  xcb_connection_t* c = x11->connection();
+  constexpr std::array<std::string_view, 3> kNames = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                                      "_NET_WM_STATE_SKIP_PAGER"};
+  std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    cookies[i] =
+        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(kNames[i].size()), kNames[i].data());
+  }
+  std::array<xcb_atom_t, kNames.size()> atoms{};
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+    atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+  }
+  if (std::find(atoms.begin(), atoms.end(), xcb_atom_t{XCB_ATOM_NONE}) != atoms.end()) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), atoms[0],
+                      XCB_ATOM_ATOM, 32, 2, &atoms[1]);
 }
 
 }  // namespace
@@ -56,6 +87,7 @@ void TDeviceContext::Cover() {
   // The window manager sizes a full-screen window to its monitor; without one the
   // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
   setWindowStates(Qt::WindowFullScreen);
+  if (!isVisible()) KeepOutOfWindowLists(winId());
   setVisible(true);
 }
 
