@@ -1,7 +1,8 @@
 // The fade-in where no compositing manager blends the window: the drawing surface
 // lays the desktop it covered over each frame before the swap, leaves every GL
 // state the frames rely on as it was, follows a compositing manager that comes or
-// goes, and once opaque frees the picture.
+// goes, and once opaque frees the picture. FadeGuiTest16 runs the same on a
+// 16-bit screen, whose pixels the picture converts.
 //
 // The program is started with a rotation step of 0, so that no tick draws; each
 // test binds the context and swaps itself, as a frame does.
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -28,13 +30,39 @@
 namespace {
 
 constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 480;
-constexpr unsigned long kBright = 0xFAD2A0;  // (250, 210, 160)
 // The bright window's bottom edge, in the program's window rows: the picture is
 // checked row by row at it.
 constexpr int kBrightRows = 300;
 
 Display* XDisplay() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+}
+
+// The bright colour (250, 210, 160) as the screen holds it: its pixel, and its red,
+// green and blue on 0..255, which a screen of fewer bits rounds.
+struct Colour {
+  unsigned long pixel;
+  std::array<int, 3> rgb;
+};
+
+const Colour& Bright() {
+  static const Colour bright = [] {
+    Display* display = XDisplay();
+    XColor colour{};
+    colour.red = 250 * 257;
+    colour.green = 210 * 257;
+    colour.blue = 160 * 257;
+    XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+    return Colour{colour.pixel, {colour.red >> 8, colour.green >> 8, colour.blue >> 8}};
+  }();
+  return bright;
+}
+
+// How far a channel may be off: the blend's rounding, and on a screen of fewer
+// bits than 8 a channel also half a step of its own.
+int Tolerance() {
+  static const int tolerance = DefaultDepth(XDisplay(), DefaultScreen(XDisplay())) >= 24 ? 2 : 6;
+  return tolerance;
 }
 
 // A window of one colour under the top left of the program's, painted by the X
@@ -44,7 +72,7 @@ class BrightWindow {
   BrightWindow() {
     Display* display = XDisplay();
     window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kLeft + kWidth / 2,
-                                  kTop + kBrightRows, 0, 0, kBright);
+                                  kTop + kBrightRows, 0, 0, Bright().pixel);
     XMapWindow(display, window_);
     XSync(display, False);
     RunEventsFor(100);
@@ -77,15 +105,22 @@ TForm1& StartOverTheDesktop(FormHarness& harness, const TempDir& dir) {
   return form;
 }
 
+// One colour of a pixel, scaled to 0..255.
+int ChannelOf(unsigned long pixel, unsigned long mask) {
+  const int shift = std::countr_zero(mask);
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+}
+
 // One pixel of what the window shows, as the X server holds it.
 std::array<int, 3> PixelOf(TForm1& form, int x, int y) {
   Display* display = XDisplay();
   XImage* image = XGetImage(display, form.Canvas->Handle->winId(), x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return {-1, -1, -1};
   const unsigned long p = XGetPixel(image, 0, 0);
+  const std::array<int, 3> rgb = {ChannelOf(p, image->red_mask), ChannelOf(p, image->green_mask),
+                                  ChannelOf(p, image->blue_mask)};
   XDestroyImage(image);
-  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-          static_cast<int>(p & 0xFF)};
+  return rgb;
 }
 
 // A black frame (the context's clear colour) swapped at this opacity; what the
@@ -104,12 +139,13 @@ std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
 // The bright desktop at 1 - opacity / 255 over black.
 std::array<int, 3> Blended(std::uint8_t opacity) {
   const double under = 1 - opacity / 255.0;
-  return {static_cast<int>(std::lround(250 * under)), static_cast<int>(std::lround(210 * under)),
-          static_cast<int>(std::lround(160 * under))};
+  std::array<int, 3> blended{};
+  for (int i = 0; i < 3; ++i) blended[i] = static_cast<int>(std::lround(Bright().rgb[i] * under));
+  return blended;
 }
 
 void ExpectNear(const std::array<int, 3>& seen, const std::array<int, 3>& expected) {
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], expected[i], 2) << "channel " << i;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], expected[i], Tolerance()) << "channel " << i;
 }
 
 // Every state the frames rely on, or that the blend touches.
@@ -263,7 +299,7 @@ TEST(Fade, AWindowThatStartsWithACompositingManagerBlendsOnceItGoes) {
 TEST(Fade, InAHostsWindowFramesAreAtFullStrengthFromTheFirst) {
   Display* display = XDisplay();
   const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), kLeft, kTop, kWidth,
-                                          kHeight, 0, 0, kBright);
+                                          kHeight, 0, 0, Bright().pixel);
   XMapWindow(display, host);
   XSync(display, False);
   RunEventsFor(100);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on a private X server (1280x1024, 24 bits): tests never share a
-# display with each other or with a real desktop, so they may run in parallel.
+# Runs a command on a private X server (1280x1024, 24 bits, or as many as
+# SKYTURN_XVFB_DEPTH says): tests never share a display with each other or with a
+# real desktop, so they may run in parallel.
 set -euo pipefail
 dir=$(mktemp -d)
 server=
@@ -13,7 +14,7 @@ trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/nu
 # comes during the reset; the check's xdpyinfo is such a last client.
 start_server() {
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "1280x1024x${SKYTURN_XVFB_DEPTH:-24}" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   server=$!
   for _ in $(seq 200); do
     [ -s "$dir/display" ] && break
