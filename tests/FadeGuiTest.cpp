@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "Form1.h"
 #include "Settings.h"
 #include "Surface.h"
+#include "Termination.h"
 #include "TestSupport.h"
 
 // Last: Xlib's macros clash with Qt's names.
@@ -33,10 +33,6 @@ constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 480;
 // The bright window's bottom edge, in the program's window rows: the picture is
 // checked row by row at it.
 constexpr int kBrightRows = 300;
-
-Display* XDisplay() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-}
 
 // The bright colour (250, 210, 160) as the screen holds it: its pixel, and its red,
 // green and blue on 0..255, which a screen of fewer bits rounds.

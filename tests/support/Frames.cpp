@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
@@ -31,10 +30,6 @@ std::string Name(TColor c) {
     case kYellow: return "yellow";
     default: return "colour " + std::to_string(c);
   }
-}
-
-Display* XDisplay() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
 }
 
 Shot::Shot(TForm1& form) {

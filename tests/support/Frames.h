@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Graphics.h"
+#include "Termination.h"  // XDisplay
 #include "TestSupport.h"
 
 class TForm1;
-using Display = struct _XDisplay;
 
 inline constexpr TColor kRed = RGB(255, 0, 0);
 inline constexpr TColor kGreen = RGB(0, 255, 0);
@@ -27,8 +27,6 @@ inline constexpr TColor kYellow = RGB(255, 255, 0);
 TColor Quadrant(int x, int y);
 // A colour's name in a failure's message.
 std::string Name(TColor c);
-
-Display* XDisplay();
 
 // Frame tests read back the window's own frames, as a compositing manager
 // receives them; the fade-in's blend without one is FadeGuiTest's. Each frame

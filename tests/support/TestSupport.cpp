@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QString>
 #include <QWidget>
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include "Application.h"
 #include "ControlsImpl.h"
 #include "Form1.h"
+#include "Termination.h"
 #include "Unicode.h"
 
 // Last: Xlib's macros clash with Qt's names.
@@ -116,14 +116,6 @@ void RunEventsFor(int ms) {
   clock.start();
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
-
-namespace {
-
-Display* XDisplay() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-}
-
-}  // namespace
 
 CompositingManagerStandIn::CompositingManagerStandIn() {
   Display* display = XDisplay();

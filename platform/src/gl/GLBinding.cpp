@@ -1,6 +1,5 @@
 #include "GLBinding.h"
 
-#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <cstdio>
@@ -31,11 +30,6 @@ namespace {
 
 void SayWhy(const std::string& why) {
   std::fprintf(stderr, "skyturn: no OpenGL drawing: %s\n", why.c_str());
-}
-
-Display* XDisplay() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
 }
 
 // The drawing surface's colour: 8 bits each of red, green and blue (Surface.cpp).

@@ -1,7 +1,8 @@
 #include "Host.h"
 
-#include <QGuiApplication>
 #include <charconv>
+
+#include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -10,11 +11,6 @@
 namespace {
 
 constexpr TWindowId kMaxWindowId = 0xFFFFFFFF;
-
-Display* XDisplay() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->display() : nullptr;
-}
 
 std::optional<Window> VirtualRootNamedBy(Display* display, Window child) {
   const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);

@@ -2,20 +2,15 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QWindow>
+
+#include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 
-namespace {
-
-Display* XDisplay() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
     : id_(id), window_(QWindow::fromWinId(id)), resized_(std::move(resized)) {

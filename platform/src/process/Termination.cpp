@@ -33,11 +33,6 @@ void OnTerminationSignal(int signal) {
 std::function<void()> displayLost;
 bool lost = false;
 
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
 [[noreturn]] void EndForLostDisplay() {
   if (!lost) {
     lost = true;
@@ -60,7 +55,7 @@ void DropQtConnectionBroken(QtMsgType type, const QMessageLogContext& context,
 
 // Qt ends the process with exit() when it finds the connection broken.
 void OnExit() {
-  xcb_connection_t* connection = Connection();
+  xcb_connection_t* connection = XConnection();
   if (connection && xcb_connection_has_error(connection)) EndForLostDisplay();
 }
 
@@ -95,7 +90,7 @@ void WatchTerminationSignals(std::function<void()> onSignal) {
 void WatchDisplay(std::function<void()> onLost) {
   displayLost = std::move(onLost);
   static bool watching = false;
-  if (watching || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return;
+  if (watching || !XConnection()) return;
   watching = true;
   XSetIOErrorHandler(OnXlibConnectionBroken);
   qtMessages = qInstallMessageHandler(DropQtConnectionBroken);
@@ -107,6 +102,24 @@ bool DisplayLost() { return lost; }
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
   return name ? name : "";
+}
+
+namespace {
+
+QNativeInterface::QX11Application* X11() {
+  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+}  // namespace
+
+Display* XDisplay() {
+  auto* x11 = X11();
+  return x11 ? x11->display() : nullptr;
+}
+
+xcb_connection_t* XConnection() {
+  auto* x11 = X11();
+  return x11 ? x11->connection() : nullptr;
 }
 
 bool DisplayReachable() {

@@ -11,26 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Termination.h"
+
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-// None once the application is gone: its connection goes with it.
-QNativeInterface::QX11Application* X11() {
-  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-}
-
-Display* XDisplay() {
-  auto* x11 = X11();
-  return x11 ? x11->display() : nullptr;
-}
-
-xcb_connection_t* XConnection() {
-  auto* x11 = X11();
-  return x11 ? x11->connection() : nullptr;
-}
 
 // Xwayland names its outputs XWAYLAND0, XWAYLAND1...; newer ones also announce
 // an extension of that name.
@@ -65,7 +52,6 @@ class Channel {
 
   std::uint8_t Of(unsigned long pixel) const {
     const unsigned long value = (pixel & mask_) >> shift_;
-    if (top_ == 255) return static_cast<std::uint8_t>(value);
     return static_cast<std::uint8_t>(top_ ? value * 255 / top_ : 0);
   }
 

@@ -399,9 +399,8 @@ void TForm::NameForWindowLists() {
   const QString title =
       QString::fromStdString(Owner().ListedName ? Owner().ListedName() : std::string());
   w->setWindowIconText(title);
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !w->internalWinId()) return;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = XConnection();
+  if (!c || !w->internalWinId()) return;
   constexpr std::string_view kUtf8 = "UTF8_STRING";
   xcb_intern_atom_reply_t* utf8 =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, kUtf8.size(), kUtf8.data()), nullptr);

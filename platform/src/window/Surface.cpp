@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QExposeEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -14,6 +13,8 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
+
+#include "Termination.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ QSurfaceFormat SurfaceFormat() {
 // form alone. Set before the window maps, where Qt keeps the states it finds when
 // it adds its own and the window manager reads them as it takes the window on.
 void KeepOutOfWindowLists(WId window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = XConnection();
+  if (!c) return;
   constexpr std::array<std::string_view, 3> kNames = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
                                                       "_NET_WM_STATE_SKIP_PAGER"};
   std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};

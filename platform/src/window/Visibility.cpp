@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdint>
+
+#include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -11,11 +13,6 @@
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
-
-Display* XDisplay() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
 
 // Adds to what this client already hears from the window (Qt's own selection).
 void Hear(Display* display, unsigned long window, long events) {
