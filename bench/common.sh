@@ -29,16 +29,23 @@ bench_init() {
   trap 'exit 130' INT TERM
 }
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-start_xvfb() {
+# start_server NAME LOG COMMAND...: an X server that picks a free display itself
+# and writes its number on descriptor 3 once it accepts clients; sets DISPLAY and
+# XVFB_PID, the server whose CPU is counted.
+start_server() {
+  local name=$1 log=$2 n
+  shift 2
   mkfifo "$WORK/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
+  "$@" -displayfd 3 3>"$WORK/displayfd" >"$log" 2>&1 &
   XVFB_PID=$!
   STARTED+=("$XVFB_PID")
-  local n
-  read -r -t 30 n <"$WORK/displayfd" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  read -r -t 30 n <"$WORK/displayfd" || die "$name did not start: $(tail -5 "$log")"
   export DISPLAY=":$n"
-  note "Xvfb :$n, pid $XVFB_PID, 1280x1024x24"
+  note "$name :$n, pid $XVFB_PID"
+}
+
+start_xvfb() {
+  start_server "Xvfb (1280x1024x24)" "$WORK/xvfb.log" Xvfb -screen 0 1280x1024x24 -nolisten tcp -noreset
 }
 
 # Fresh helpers unless told to use those of a CMake build.

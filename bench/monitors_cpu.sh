@@ -40,18 +40,6 @@ bench_init
 find_helpers
 read -r -a MONITORS <<<"$LAYOUT"
 
-start_xorg() {
-  mkfifo "$WORK/displayfd"
-  Xorg -displayfd 3 -config "$BENCH_DIR/../scripts/xorg-dummy.conf" -noreset -nolisten tcp \
-    -logfile "$WORK/Xorg.log" 3>"$WORK/displayfd" >"$WORK/xorg.out" 2>&1 &
-  XVFB_PID=$! # the X server whose CPU is counted
-  STARTED+=("$XVFB_PID")
-  local n
-  read -r -t 30 n <"$WORK/displayfd" || die "Xorg did not start: $(tail -5 "$WORK/xorg.out")"
-  export DISPLAY=":$n"
-  note "Xorg (dummy) :$n, pid $XVFB_PID"
-}
-
 # set_monitors GEOMETRY...: DUMMY0.. on in these bounds, every other output off.
 set_monitors() {
   local -a argv=(xrandr)
@@ -74,7 +62,8 @@ set_monitors() {
   [[ $(xrandr --listmonitors | head -1) == "Monitors: $#" ]] || die "xrandr did not set $*"
 }
 
-start_xorg
+start_server "Xorg (dummy)" "$WORK/xorg.out" Xorg -config "$BENCH_DIR/../scripts/xorg-dummy.conf" \
+  -noreset -nolisten tcp -logfile "$WORK/Xorg.log"
 CLK_TCK=$(getconf CLK_TCK)
 ROWS=$WORK/rows
 : >"$ROWS"
