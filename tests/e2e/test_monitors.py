@@ -16,7 +16,7 @@ from fade import Stage
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
 from program import PANEL_SIZE, Panel, expect, opacity
-from sky import quad_half_size
+from sky import GREY, GREY_SKY, darkest_corner, quad_half_size
 
 # A 512-pixel picture, black but for a white ring about its centre and a red square
 # outside the ring, to the right: the ring is round on the screen only where a unit
@@ -96,9 +96,10 @@ class Sighting:
             self.angle = math.degrees(math.atan2(my, mx))
 
 
-def expected_ring_radius(monitor):
-    """The ring's radius in pixels: the view's -1..1 spans the monitor's longer side."""
-    units = RING_RADIUS / 256 * quad_half_size(0, 0)
+def expected_ring_radius(monitor, monitors):
+    """The ring's radius in pixels: the view's -1..1 spans the monitor's longer side, and
+    the square reaches the farthest corner any of the monitors shows."""
+    units = RING_RADIUS / 256 * quad_half_size(0, 0, *((m.width, m.height) for m in monitors))
     return units * max(monitor.width, monitor.height) / 2
 
 
@@ -109,12 +110,12 @@ def angle_apart(a, b):
 class Monitors(program.DesktopTestCase):
     desktop_class = MonitorDesktop
 
-    def start_on(self, layout, faded=True, **settings):
+    def start_on(self, layout, faded=True, sky=RING_SKY, **settings):
         """Starts the program on this layout; returns it and its main window, once it
         has faded in (with faded), so that each monitor shows the sky alone."""
         self.desk.set_layout(layout)
         settings = dict(dict(FrPerSec=25, Dfi=20), **settings)
-        prog = self.start({SKY_FILE: RING_SKY, SETTINGS_FILE: settings_bytes(**settings)})
+        prog = self.start({SKY_FILE: sky, SETTINGS_FILE: settings_bytes(**settings)})
         window = prog.main_window()
         if faded:
             self.wait_faded(window)
@@ -150,19 +151,19 @@ class Monitors(program.DesktopTestCase):
             shot = self.desk.shot()
             sightings = [Sighting(shot, m) for m in monitors]
             last["sightings"] = sightings
-            return all(self.round(s, m) for s, m in zip(sightings, monitors)) and sightings
+            return all(self.round(s, m, monitors) for s, m in zip(sightings, monitors)) and sightings
 
         try:
             return wait_for(seen, 10, what, interval=0.2)
         except TimeoutError:
             detail = "; ".join(f"{m}: radii {[round(r) for r in s.radii]}, expected "
-                               f"{expected_ring_radius(m):.0f}, mark {s.mark_pixels} px"
+                               f"{expected_ring_radius(m, monitors):.0f}, mark {s.mark_pixels} px"
                                for s, m in zip(last.get("sightings", []), monitors))
             raise program.Failure(f"{what}: {detail}")
 
     @staticmethod
-    def round(sighting, monitor):
-        expected = expected_ring_radius(monitor)
+    def round(sighting, monitor, monitors):
+        expected = expected_ring_radius(monitor, monitors)
         return (sighting.mark_pixels > 0 and
                 all(abs(r - expected) <= max(2.0, expected * 0.02) for r in sighting.radii))
 
@@ -333,6 +334,27 @@ class Monitors(program.DesktopTestCase):
         self.assertEqual(Sighting(shot, TWO[1]).mark_pixels, 0, "the sky shows on the second "
                          "monitor")
         self.assertEqual(prog.close_with_key("q"), [])
+
+    def test_no_corner_of_any_monitor_is_ever_dark_as_the_sky_turns_fast(self):
+        cases = [
+            ("16:9 beside 5:4", [Monitor(960, 540, 0, 0), Monitor(640, 512, 960, 0)], (0, 0)),
+            ("landscape beside portrait, centre moved", TWO, (0.5, -0.4)),
+        ]
+        for what, layout, centre in cases:
+            with self.subTest(what):
+                # 3 degrees a frame at 40 frames a second, on a plain grey sky.
+                prog, _ = self.start_on(layout, sky=GREY_SKY, FrPerSec=40, Dfi=300,
+                                        X0=centre[0], Y0=centre[1])
+                darkest = []
+                for _ in range(12):
+                    shot = self.desk.shot()
+                    darkest.append([darkest_corner(shot, m.rect) for m in layout])
+                    time.sleep(0.07)
+                prog.close_with_key("q")
+                for i, m in enumerate(layout):
+                    seen = [round(d[i]) for d in darkest]
+                    expect(min(seen) > GREY - 30, f"{what}: a corner of {m} as dark as "
+                           f"{min(seen)} (of {GREY}) as the sky turns: {seen}")
 
 
 if __name__ == "__main__":
