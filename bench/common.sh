@@ -106,11 +106,11 @@ select_clients() {
       skyturn2)
         if [[ -n ${PROGRAM2:-} && -f $PROGRAM2 && -x $PROGRAM2 ]]; then out+=("$name")
         else note "skyturn2: skipped (no --program2 given, or ${PROGRAM2:-it} is not an executable file)"; fi ;;
-      baseline_replace | baseline_untextured | baseline_fade | baseline_each) out+=("$name") ;;
+      baseline_replace | baseline_untextured | baseline_fade | baseline_combine | baseline_each) out+=("$name") ;;
       glslideshow)
         if [[ -x $PEER ]]; then out+=("$name")
         else note "glslideshow: skipped ($PEER is not installed; Debian package xscreensaver-gl)"; fi ;;
-      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, baseline_each, skyturn, skyturn2, glslideshow)" ;;
+      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, baseline_combine, baseline_each, skyturn, skyturn2, glslideshow)" ;;
     esac
   done
   # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -148,6 +148,9 @@ launch() {
       ;;
     baseline_fade)
       cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal blend)
+      ;;
+    baseline_combine)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal combine)
       ;;
     glslideshow)
       # Its own window over the whole screen; one image for good (--duration)

@@ -141,14 +141,19 @@ void TDeviceContext::SetOpacity(std::uint8_t opacity) {
 
 // A surface moved or resized during the fade no longer covers the picture taken;
 // it then shows its frames as they are.
-void TDeviceContext::Swap(QOpenGLContext& context) {
-  if (backdrop_) {
-    if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
-      backdrop_->Release();
-      backdrop_.reset();
-    } else if (!CompositingManagerRuns()) {
-      backdrop_->DrawOver(opacity_);
-    }
+TBackdrop* TDeviceContext::FadingOver() {
+  if (!backdrop_) return nullptr;
+  if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
+    backdrop_->Release();
+    backdrop_.reset();
+    return nullptr;
+  }
+  return CompositingManagerRuns() ? nullptr : backdrop_.get();
+}
+
+void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
+  if (!mixed) {
+    if (TBackdrop* backdrop = FadingOver()) backdrop->DrawOver(opacity_);
   }
   context.swapBuffers(this);
 }
