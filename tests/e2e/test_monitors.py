@@ -12,7 +12,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fade import Stage
+from fade import Stage, bright_desktop, check_blend
+from fade import files as fading_files
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
 from program import PANEL_SIZE, Panel, expect, opacity
@@ -323,6 +324,26 @@ class Monitors(program.DesktopTestCase):
         expect(all(pixel(shot, x, y) == (0, 0, 0) for x, y in points),
                "after the last step the desktop still shows on the second monitor")
         prog.close_with_key("q")
+
+    def test_the_desktop_shows_through_in_its_place_on_every_monitor_at_every_scale(self):
+        # The main monitor away from the screen's top left, another beside it, and a
+        # bright window across both: a picture of the desktop taken from the wrong place
+        # shows the bright window shifted, or the black screen in its stead.
+        layout = [Monitor(800, 600, 0, 300), Monitor(640, 480, 800, 0)]
+        desk = self.desk
+        desk.set_layout(layout)
+        desktop = bright_desktop(self, desk)
+        for scale in ("1", "1.5", "2"):
+            with self.subTest(scale=scale):
+                prog = self.program(fading_files()).start(env={"QT_SCALE_FACTOR": scale})
+                window = prog.main_window()
+                wait_for(lambda: all(self.surfaces(prog, layout)), 5, "a window on every monitor")
+                for at, what in ((20, "about 20 steps in"), (128, "half way")):
+                    stage = Stage(desk, window, at)
+                    for m in layout:
+                        check_blend(desktop, stage, f"scale {scale}, {what}, on {m}",
+                                    (m.left, m.top, m.left + m.width, m.top + m.height))
+                prog.close_with_key("q")
 
     def test_a_window_with_full_screen_off_stays_one_window_on_one_monitor(self):
         bounds = dict(WinLeft=100, WinTop=100, WinWidth=400, WinHeight=300)

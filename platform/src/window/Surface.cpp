@@ -199,7 +199,8 @@ void TDeviceContext::showEvent(QShowEvent* event) {
 }
 
 // Inside a widget's window, where that window goes is the widget's to say: Qt
-// hands it on to the native window only as that window maps.
+// hands it on to the native window only as that window maps. On a scaled screen
+// Qt keeps the screen's top left corner where it is natively and scales about it.
 QRect TDeviceContext::ScreenBounds() const {
   QRect bounds = geometry();
   if (const QWindow* holder = parent()) {
@@ -211,7 +212,10 @@ QRect TDeviceContext::ScreenBounds() const {
     }
   }
   const qreal ratio = devicePixelRatio();
-  return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
+  const QPoint corner = screen() ? screen()->geometry().topLeft() : QPoint();
+  const QPoint offset = bounds.topLeft() - corner;
+  return {corner.x() + static_cast<int>(offset.x() * ratio),
+          corner.y() + static_cast<int>(offset.y() * ratio),
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
 }
 
