@@ -12,11 +12,11 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fade import Stage, bright_desktop, check_blend
+from fade import SKY, Stage, bright_desktop, check_blend, step_of
 from fade import files as fading_files
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
-from program import PANEL_SIZE, Panel, expect, opacity
+from program import PANEL_SIZE, Panel, expect, opacity, open_panel
 from sky import GREY, GREY_SKY, darkest_corner, quad_half_size
 
 # A 512-pixel picture, black but for a white ring about its centre and a red square
@@ -344,6 +344,41 @@ class Monitors(program.DesktopTestCase):
                         check_blend(desktop, stage, f"scale {scale}, {what}, on {m}",
                                     (m.left, m.top, m.left + m.width, m.top + m.height))
                 prog.close_with_key("q")
+
+    def test_full_screen_off_and_on_during_the_fade_leaves_the_monitors_at_one_strength(self):
+        # The main window, moved by the change, shows its frames as they are from then
+        # on; the other monitor's window, made anew, does the same, not a fade of its own.
+        desk = self.desk
+        desk.set_layout(TWO)
+        desktop = bright_desktop(self, desk)
+        # 10 frames a second: the fade lasts about 25 s.
+        prog = self.program(fading_files(fps=10)).start()
+        window = prog.main_window()
+        wait_for(lambda: all(self.surfaces(prog)), 5, "a window on every monitor")
+        stage = Stage(desk, window, 10)
+        for m in TWO:
+            check_blend(desktop, stage, f"before the change, on {m}",
+                        (m.left, m.top, m.left + m.width, m.top + m.height))
+        main = TWO[0]
+        panel = open_panel(desk, window, main.centre)
+        panel.click(100, 154)
+        wait_for(lambda: desk.geometry(window)[2:4] != (main.width, main.height), 5,
+                 "the window out of full screen")
+        wait_for(lambda: not self.surfaces(prog)[1], 5, "the other monitor's window to go")
+        panel.click(100, 154)
+        wait_for(lambda: all(self.surfaces(prog)), 5, "a window on every monitor again")
+        panel.click_ok()
+        stage = Stage(desk, window, step_of(desk, window) + 10)
+        expect(stage.steps.stop <= 255, "the fade ended before it could be seen")
+        for m in TWO:
+            points = [(x, y) for y in range(m.top, m.top + m.height, 9)
+                      for x in range(m.left, m.left + m.width, 9)]
+            shown = {(stage.shot.red[y * stage.shot.width + x],
+                      stage.shot.green[y * stage.shot.width + x],
+                      stage.shot.blue[y * stage.shot.width + x]) for x, y in points}
+            expect(shown == {SKY}, f"after full screen off and on, at steps {list(stage.steps)}, "
+                   f"{m} shows {sorted(shown - {SKY})[:4]} beside the sky at full strength")
+        prog.close_with_key("q")
 
     def test_a_window_with_full_screen_off_stays_one_window_on_one_monitor(self):
         bounds = dict(WinLeft=100, WinTop=100, WinWidth=400, WinHeight=300)

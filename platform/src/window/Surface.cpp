@@ -190,12 +190,20 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
 }
 
 // Nothing of the window is on the screen yet: what the screen shows under it is
-// the desktop it is about to cover.
+// the desktop it is about to cover. A monitor's surface made once the form's own
+// surface no longer fades over its picture (it was moved: full screen turned off
+// and on again) shows the frames as they are, as the own surface does.
 void TDeviceContext::showEvent(QShowEvent* event) {
   QWindow::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
+  if (opacity_ < 255 && (!own_ || own_->FadesOverBackdrop())) {
+    backdrop_ = TBackdrop::Take(ScreenBounds());
+  }
+}
+
+bool TDeviceContext::FadesOverBackdrop() const {
+  return backdrop_ && opacity_ < 255 && backdrop_->Under(ScreenBounds());
 }
 
 // Inside a widget's window, where that window goes is the widget's to say: Qt

@@ -91,6 +91,8 @@ class TDeviceContext : public QWindow {
   // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
   bool AnySurfaceSeen();
   void Paint();
+  // Whether it still fades in over the picture it took, compositing manager or not.
+  bool FadesOverBackdrop() const;
   // The surface's bounds on the screen, in device pixels.
   QRect ScreenBounds() const;
 
