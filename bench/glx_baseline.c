@@ -122,9 +122,11 @@ static void draw_desktop_over(GLuint desktop, int w, int h, float under) {
  * covers the whole window), mixed with the sky by a constant:
  * sky x (1 - under) + picture x under. */
 static void begin_combined(GLuint desktop, int W, int H, int side, float under) {
-    const int vx = (W - side) / 2, vy = (H - side) / 2;
-    const GLfloat s_plane[4] = {(GLfloat)side / 2 / W, 0, 0, ((GLfloat)vx + (GLfloat)side / 2) / W};
-    const GLfloat t_plane[4] = {0, -(GLfloat)side / 2 / H, 0, ((GLfloat)H - vy - (GLfloat)side / 2) / H};
+    const GLfloat w = (GLfloat)W, h = (GLfloat)H, half = (GLfloat)side / 2;
+    const int left = (W - side) / 2, bottom = (H - side) / 2; /* the viewport's corner */
+    const GLfloat vx = (GLfloat)left, vy = (GLfloat)bottom;
+    const GLfloat s_plane[4] = {half / w, 0, 0, (vx + half) / w};
+    const GLfloat t_plane[4] = {0, -half / h, 0, (h - vy - half) / h};
     const GLfloat constant[4] = {0, 0, 0, 1 - under};
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, desktop);
