@@ -21,7 +21,6 @@
 #include "Termination.h"
 #include "Unicode.h"
 
-// The form's Qt side.
 class TForm::Impl {
  public:
   explicit Impl(TForm* form);
