@@ -15,6 +15,7 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "HostWindow.h"
+#include "Keys.h"
 #include "Monitors.h"
 #include "QtLook.h"
 #include "Surface.h"
@@ -102,28 +103,6 @@ class WindowDestroyedFilter : public QAbstractNativeEventFilter {
  private:
   TForm::Impl* impl_;
 };
-
-// The character a key press produces, if any. Tab moves the focus and Delete edits;
-// neither is a character, and neither is anything typed with Alt.
-bool CharacterOf(const QKeyEvent* event, char& key) {
-  const auto modifiers = event->modifiers();
-  if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return false;
-  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
-      event->key() == Qt::Key_Delete) {
-    return false;
-  }
-  // With Ctrl only a letter makes a character, a control character; some keyboard
-  // layouts give it no text.
-  if (modifiers & Qt::ControlModifier) {
-    if (event->key() < Qt::Key_A || event->key() > Qt::Key_Z) return false;
-    key = static_cast<char>(event->key() - Qt::Key_A + 1);
-    return true;
-  }
-  const QString text = event->text();
-  if (text.isEmpty()) return false;
-  key = FromQString(text.left(1))[0];
-  return true;
-}
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
   switch (button) {
