@@ -1,9 +1,10 @@
-// The frame drawn for the form's own surface, drawn again on a surface that covers
-// a monitor: its polygons as the frame's view clipped them, with the frame's
-// texture, texturing and clear colour, in a square viewport as large as the
-// covering surface's longer side, centred on it. The frame's context is left as
-// the frame left it. (The copies on real monitors are the end-to-end suite's, on
-// an X server of several monitors; this needs none.)
+// A surface that covers a monitor (here Xvfb's one): the frame drawn for the
+// form's own surface is drawn again on it, its polygons as the frame's view
+// clipped them, with the frame's texture, texturing and clear colour, in a square
+// viewport as large as the covering surface's longer side, centred on it, and the
+// frame's context is left as the frame left it; and it fades in over the desktop
+// it covered. (The end-to-end suite shows the same on an X server of several
+// monitors, which needs root; this needs none.)
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ void DrawFrame() {
   glEnd();
 }
 
-// What a window shows, read back from the X server.
+// What a window shows, read back from the X server (24 bits a pixel).
 TColor PixelOf(WId window, int x, int y) {
   Display* display = XDisplay();
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -76,22 +77,63 @@ TColor PixelOf(WId window, int x, int y) {
   return colour;
 }
 
-TEST(FrameCopies, AFrameIsDrawnAgainInTheSquareViewportOfACoveringSurface) {
-  QWidget window;
-  TDeviceContext own(window);
-  const std::vector<std::unique_ptr<TDeviceContext>> none;
-  own.OnPaint = [] {};
-  own.OtherSurfaces = [&]() -> const auto& { return none; };
-  TDeviceContext covering(own, QGuiApplication::primaryScreen());
-  covering.Cover();
-  ASSERT_TRUE(WaitUntil([&] { return covering.isExposed(); }));
+// A window of one colour in the screen's top left corner, painted by the X server.
+class BrightWindow {
+ public:
+  static constexpr int kSide = 300;
+  static constexpr std::uint8_t kRed = 250, kGreen = 210, kBlue = 160;
 
+  BrightWindow() {
+    Display* display = XDisplay();
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kSide, kSide, 0, 0,
+                                  (kRed << 16) | (kGreen << 8) | kBlue);
+    XMapWindow(display, window_);
+    XSync(display, False);
+    RunEventsFor(100);
+  }
+  ~BrightWindow() {
+    XDestroyWindow(XDisplay(), window_);
+    XSync(XDisplay(), False);
+  }
+  BrightWindow(const BrightWindow&) = delete;
+  BrightWindow& operator=(const BrightWindow&) = delete;
+
+ private:
+  Window window_;
+};
+
+// The form's own surface, which is never shown, a surface covering the screen for
+// it, and a context for the form's frames, current on an offscreen surface.
+class CoveringSurface : public testing::Test {
+ protected:
+  CoveringSurface() : own(window), covering(own, QGuiApplication::primaryScreen()) {
+    own.OnPaint = [] {};
+    own.OtherSurfaces = [this]() -> const auto& { return none; };
+  }
+
+  void SetUp() override {
+    frames.setFormat(covering.format());
+    ASSERT_TRUE(frames.create());
+    offscreen.setFormat(frames.format());
+    offscreen.create();
+  }
+
+  // Shows the covering surface and waits until it is on the screen.
+  void Cover() {
+    covering.Cover();
+    ASSERT_TRUE(WaitUntil([&] { return covering.isExposed(); }));
+  }
+
+  QWidget window;
+  TDeviceContext own;
+  TDeviceContext covering;
+  std::vector<std::unique_ptr<TDeviceContext>> none;
   QOpenGLContext frames;
-  frames.setFormat(covering.format());
-  ASSERT_TRUE(frames.create());
   QOffscreenSurface offscreen;
-  offscreen.setFormat(frames.format());
-  offscreen.create();
+};
+
+TEST_F(CoveringSurface, ShowsTheFrameInASquareViewport) {
+  Cover();
   ASSERT_TRUE(frames.makeCurrent(&offscreen));
   glBindTexture(GL_TEXTURE_2D, QuadrantTexture());
   glEnable(GL_TEXTURE_2D);
@@ -134,6 +176,37 @@ TEST(FrameCopies, AFrameIsDrawnAgainInTheSquareViewportOfACoveringSurface) {
   for (const auto& p : points) {
     EXPECT_EQ(Name(at(p.x, p.y)), Name(p.colour)) << "at " << p.x << ", " << p.y;
   }
+}
+
+// Where no compositing manager runs, a covering surface that maps at an opacity
+// below 255 shows its frames blended over what it covered, as the form's own
+// surface does, until it is opaque.
+TEST_F(CoveringSurface, FadesInOverTheDesktopItCovered) {
+  const BrightWindow bright;
+  covering.SetOpacity(128);
+  Cover();
+  QOpenGLContext* context = covering.CopyContext(frames);
+  ASSERT_NE(context, nullptr);
+  const auto swapBlackFrame = [&](std::uint8_t opacity) {
+    covering.SetOpacity(opacity);
+    ASSERT_TRUE(context->makeCurrent(&covering));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    covering.Swap(*context);
+    context->doneCurrent();
+    XSync(XDisplay(), False);
+  };
+  const int inside = BrightWindow::kSide / 2;
+  swapBlackFrame(128);
+  const TColor blended = PixelOf(covering.winId(), inside, inside);
+  const double under = 1 - 128 / 255.0;
+  const int desktop[] = {BrightWindow::kRed, BrightWindow::kGreen, BrightWindow::kBlue};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR((blended >> (8 * i)) & 0xFF, desktop[i] * under, 2)
+        << "channel " << i << " of " << Name(blended);
+  }
+  swapBlackFrame(255);
+  EXPECT_EQ(Name(PixelOf(covering.winId(), inside, inside)), Name(RGB(0, 0, 0)));
 }
 
 }  // namespace
