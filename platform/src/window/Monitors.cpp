@@ -54,7 +54,9 @@ std::vector<QScreen*> TMonitorSurfaces::Uncovered(const QScreen* own) {
   const QList<QScreen*> all = QGuiApplication::screens();
   std::vector<QRect> bounds;
   for (const QScreen* screen : all) bounds.push_back(screen->geometry());
-  for (const std::size_t i : MonitorsToCover(own->geometry(), bounds)) screens.push_back(all[i]);
+  for (const std::size_t i : MonitorsToCover(own->geometry(), bounds)) {
+    screens.push_back(all[static_cast<qsizetype>(i)]);
+  }
   return screens;
 }
 
