@@ -32,7 +32,6 @@ def quad_half_size(x0, y0, *shapes):
     return max([0.83 * farthest(1, 1)] + shown)
 
 
-
 def darkest_corner(shot, rect, size=30):
     """The mean green of the darkest size x size block in a corner of rect (left, top,
     width, height) on the shot: a corner the turning square does not reach is black."""

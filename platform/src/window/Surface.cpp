@@ -38,8 +38,9 @@ QSurfaceFormat SurfaceFormat() {
 }
 
 // A monitor's surface is part of the form's window: task bars and pagers list the
-// form alone. Set before the window maps, where Qt keeps the states it finds when
-// it adds its own and the window manager reads them as it takes the window on.
+// form alone.
+// NOTE: Set before the window maps, where Qt keeps the states it finds when it
+// adds its own and the window manager reads them as it takes the window on.
 void KeepOutOfWindowLists(WId window) {
   xcb_connection_t* c = XConnection();
   if (!c) return;
@@ -191,13 +192,13 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
 
 // Nothing of the window is on the screen yet: what the screen shows under it is
 // the desktop it is about to cover. A monitor's surface made once the form's own
-// surface no longer fades over its picture (it was moved: full screen turned off
-// and on again) shows the frames as they are, as the own surface does.
+// surface, shown before, no longer fades over its picture (it was moved: full
+// screen turned off and on again) shows the frames as they are, as the own does.
 void TDeviceContext::showEvent(QShowEvent* event) {
   QWindow::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  if (opacity_ < 255 && (!own_ || own_->FadesOverBackdrop())) {
+  if (opacity_ < 255 && (!own_ || !own_->shownBefore_ || own_->FadesOverBackdrop())) {
     backdrop_ = TBackdrop::Take(ScreenBounds());
   }
 }
@@ -206,7 +207,7 @@ bool TDeviceContext::FadesOverBackdrop() const {
   return backdrop_ && opacity_ < 255 && backdrop_->Under(ScreenBounds());
 }
 
-// Inside a widget's window, where that window goes is the widget's to say: Qt
+// NOTE: Inside a widget's window, where that window goes is the widget's to say: Qt
 // hands it on to the native window only as that window maps. On a scaled screen
 // Qt keeps the screen's top left corner where it is natively and scales about it.
 QRect TDeviceContext::ScreenBounds() const {
