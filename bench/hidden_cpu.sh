@@ -53,6 +53,7 @@ sky=1024
 # hide STATE LOG: starts xhide (nothing for visible) and waits until it has hidden.
 hide() {
   [[ $1 == visible ]] && return
+  : >"$2" # there before the loop below reads it
   "$XHIDE" "$1" >"$2" 2>&1 &
   HIDER_PID=$!
   STARTED+=("$HIDER_PID")
