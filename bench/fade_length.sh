@@ -6,21 +6,22 @@
 # (root only), against the 255 / FPS seconds the rate asks for.
 #
 #   bench/fade_length.sh --program build/skyturn [--program2 OTHER] [--fps "20 40"]
-#                        [--screen 1920x1080 | --layout "1920x1080+0+0 1280x1024+1920+0"]
-#                        [--runs 3] [--build DIR] [--keep]
+#                        [--size 1920x1080 | --layout "1920x1080+0+0 1280x1024+1920+0"]
+#                        [--runs 3] [--display N] [--build DIR] [--keep]
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
 
-PROGRAM='' PROGRAM2='' FPS_LIST="20 40" SCREEN=1920x1080 LAYOUT='' RUNS=3
+PROGRAM='' PROGRAM2='' FPS_LIST="20 40" SCREEN_SIZE=1920x1080 LAYOUT='' RUNS=3
 while (($#)); do
   case $1 in
     --program) PROGRAM=$2; shift ;;
     --program2) PROGRAM2=$2; shift ;;
     --fps) FPS_LIST=$2; shift ;;
-    --screen) SCREEN=$2; shift ;;
+    --size) SCREEN_SIZE=$2; shift ;;
+    --display) DISPLAY_NUMBER=$2; shift ;;
     --layout) LAYOUT=$2; shift ;;
     --runs) RUNS=$2; shift ;;
     --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
@@ -30,7 +31,6 @@ while (($#)); do
   esac
   shift
 done
-FADE_FRAMES=255
 
 select_clients skyturn skyturn2
 ((${#CLIENTS_OK[@]})) || die "no program to run (--program)"
@@ -42,8 +42,8 @@ if [[ -n $LAYOUT ]]; then
   set_monitors $LAYOUT
   WHERE="monitors $LAYOUT"
 else
-  start_server "Xvfb ($SCREEN)" "$WORK/xvfb.log" Xvfb -screen 0 "${SCREEN}x24" -nolisten tcp -noreset
-  WHERE="screen $SCREEN"
+  start_xvfb
+  WHERE="screen $SCREEN_SIZE"
 fi
 
 # Each monitor's window swaps its own frames: the fade's frames are the main
