@@ -89,7 +89,9 @@ class TApplication final {
   void FormClosed(const TForm& form);
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
-  [[noreturn]] void NoDisplay() const;
+  // Says the program needs an X display, or (screenMissing) the screen DISPLAY
+  // names, and ends with status 1.
+  [[noreturn]] void NoDisplay(bool screenMissing) const;
 
   // The Qt application object.
   struct Impl;

@@ -93,16 +93,16 @@ class Endings(program.DesktopTestCase):
         applied = prog.applied()
         panel.edit(72, ["123"])
         prog.wait_applied(applied + 3)
-        prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(prog.wait_exit(), [], "error reports on the way out")
+        self.assertEqual(prog.end_with(signal.SIGTERM), [], "error reports on the way out")
         self.assertEqual(self.check_shut_down(prog)["Dfi"], 123)
 
-    def test_sigterm_sigint_and_sighup_each_close_it_as_a_close_does(self):
+    # Each ended it with status 0, which shells and screen savers take for an end of
+    # its own.
+    def test_sigterm_sigint_and_sighup_each_close_it_as_a_close_does_then_end_it(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
-                prog.proc.send_signal(sig)
-                self.assertEqual(prog.wait_exit(), [])
+                self.assertEqual(prog.end_with(sig), [])
                 saved = self.check_shut_down(prog)
                 self.assertEqual((saved["WinLeft"], saved["WinTop"], saved["WinWidth"],
                                   saved["WinHeight"]), (120, 90, 500, 300))
@@ -112,7 +112,7 @@ class Endings(program.DesktopTestCase):
         prog = self.drawing()
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
             prog.proc.send_signal(sig)
-        self.assertEqual(prog.wait_exit(), [])
+        self.assertEqual(prog.wait_exit(status=-signal.SIGTERM), [], "not ended by the first")
         self.check_shut_down(prog)
 
     def test_a_signal_while_a_shutdown_report_waits_closes_it_and_ends_it(self):
@@ -124,7 +124,7 @@ class Endings(program.DesktopTestCase):
         self.desk.keys("q")
         wait_for(lambda: prog.reports(), 10, "the report of the failed save")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
 
     def test_a_failed_save_after_a_signal_is_reported_on_standard_error_alone(self):
@@ -133,7 +133,7 @@ class Endings(program.DesktopTestCase):
         prog.start()
         prog.main_window()
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0, "a report held the end up")
+        self.assertEqual(self.ended(prog), -signal.SIGTERM, "a report held the end up")
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
         lines = prog.error_text().splitlines()
         self.assertEqual(len(lines), 1, lines)
@@ -148,7 +148,7 @@ class Endings(program.DesktopTestCase):
                 # no window yet.
                 wait_for(lambda: catches(prog.proc.pid, sig), 5, "the handler", interval=0.0005)
                 prog.proc.send_signal(sig)
-                self.assertEqual(self.ended(prog, 2), 0)
+                self.assertEqual(self.ended(prog, 2), -sig)
                 self.assertEqual(sorted(os.listdir(prog.dir)), [SKY_FILE, "skyturn"])
 
     def test_sigpipe_and_a_standard_error_nobody_reads_end_nothing(self):
@@ -186,7 +186,7 @@ class Endings(program.DesktopTestCase):
         prog = self.start({SETTINGS_FILE: settings_bytes()})
         wait_for(lambda: prog.reports(), 10, "the report of the missing picture")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
         self.check_shut_down(prog)
 
     def test_another_client_destroying_the_window_ends_it_with_the_shutdown(self):
@@ -238,12 +238,15 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(line, f"skyturn: no OpenGL drawing: the X display {server.display} has "
                          "no GLX extension (its screen has 8 bits a pixel, the sky needs 24)")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
 
+    # A screen the X server lacks made Qt abort with its own text.
     def test_no_display_is_one_line_naming_it_and_no_file_touched(self):
         absent = free_display()
+        no_screen = self.desk.display + ".7"
         # The drawing is X11's whatever platform the session names for Qt.
         cases = [({"DISPLAY": absent}, f"DISPLAY={absent}"), ({}, "DISPLAY names none"),
+                 ({"DISPLAY": no_screen}, f"the one at DISPLAY={no_screen} has no such screen"),
                  ({"DISPLAY": absent, "QT_QPA_PLATFORM": "wayland"}, f"DISPLAY={absent}"),
                  ({"QT_QPA_PLATFORM": ""}, "DISPLAY names none"),
                  ({"QT_QPA_PLATFORM": "xcb;offscreen"}, "DISPLAY names none"),

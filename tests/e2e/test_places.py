@@ -104,7 +104,7 @@ class Places(program.DesktopTestCase):
                 self.assertEqual(f.read(), b"the user's own", f"{victim} was written")
         self.assertEqual(
             [line for line in prog.error_text().splitlines() if line.startswith("skyturn:")],
-            [f"skyturn: {folder}: Others may write this folder; it is not used: {folder}."
+            [f"skyturn: Others may write this folder; it is not used: {folder}."
              for folder in victims])
         self.assertEqual(os.listdir(prog.dir), [prog.name])
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Termination.h"
@@ -29,4 +30,12 @@ void PrepareProcess() {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();
+}
+
+void EndAsSignalled() {
+  const int signal = CaughtSignal();
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
