@@ -15,20 +15,24 @@ from program import MARKER_SKY, SHUTDOWN_LINES
 
 class Places(program.DesktopTestCase):
     # A user's own read-only settings file, to lock the settings: it was opened for
-    # writing, so "File access denied" at every start and no sky.
+    # writing, so "File access denied" at every start and no sky. Root, whom the
+    # system lets write any file, rewrote it.
     def test_a_read_only_settings_file_is_read_and_never_written(self):
         saved = settings_bytes(FullScr=0, Border=1, WinLeft=100, WinTop=50, WinWidth=640,
                                WinHeight=480)
-        prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: saved}, as_nobody=True)
-        os.chmod(prog.path(SETTINGS_FILE), 0o444)
-        prog.start()
-        window = prog.main_window()
-        wait_for(lambda: self.desk.geometry(window)[:4] == (100, 50, 640, 480), 5,
-                 "the window at the file's bounds")
-        self.assertEqual(prog.reports(), [], "an error report at start")
-        self.assertEqual(prog.close_with_key("q"), [], "an error report at the end")
-        self.assertEqual(prog.read(SETTINGS_FILE), saved, "the file was written")
-        self.assertEqual(os.stat(prog.path(SETTINGS_FILE)).st_mode & 0o777, 0o444)
+        for as_nobody in (False, True):
+            with self.subTest(user="nobody" if as_nobody else os.geteuid()):
+                prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: saved},
+                                    as_nobody=as_nobody)
+                os.chmod(prog.path(SETTINGS_FILE), 0o444)
+                prog.start()
+                window = prog.main_window()
+                wait_for(lambda: self.desk.geometry(window)[:4] == (100, 50, 640, 480), 5,
+                         "the window at the file's bounds")
+                self.assertEqual(prog.reports(), [], "an error report at start")
+                self.assertEqual(prog.close_with_key("q"), [], "an error report at the end")
+                self.assertEqual(prog.read(SETTINGS_FILE), saved, "the file was written")
+                self.assertEqual(os.stat(prog.path(SETTINGS_FILE)).st_mode & 0o777, 0o444)
 
     # In a read-only folder the log could not be made beside the settings file:
     # "File access denied", then "I/O error 105", and no sky.
