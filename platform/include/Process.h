@@ -5,7 +5,8 @@
 // Standard input, output and error are open (on /dev/null where a launcher left
 // one closed), so that no file or connection opened later takes their numbers;
 // the window framework runs on X11, whatever platform the environment names;
-// writing to a pipe nobody reads is an error, not the end of the process; and
+// writing to a pipe nobody reads is an error, not the end of the process, and a
+// standard error on a pipe nobody empties drops its lines rather than wait; and
 // SIGTERM, SIGINT and SIGHUP end the process at once, by that signal, until the
 // main form's start-up begins, which has touched no file yet.
 void PrepareProcess();

@@ -181,6 +181,34 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(prog.close_with_key("q"), [])
         self.check_shut_down(prog)
 
+    # The line of a report blocked in its write to the full pipe: no report, no
+    # frame, and SIGTERM and SIGINT were heard by nobody.
+    def test_a_standard_error_nobody_empties_holds_nothing_up(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                # No picture; the settings file makes the folder the program's own.
+                prog = self.program({SETTINGS_FILE: settings_bytes()})
+                read_end, write_end = os.pipe()
+                self.addCleanup(os.close, read_end)
+                os.set_blocking(write_end, False)
+                try:
+                    while True:
+                        os.write(write_end, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.set_blocking(write_end, True)
+                with open(prog.output, "wb") as out:
+                    prog.proc = subprocess.Popen(
+                        [prog.path("skyturn")], cwd=prog.dir,
+                        env={**self.desk.program_env, **prog.xdg_folders()},
+                        stdin=subprocess.DEVNULL, stdout=out, stderr=write_end)
+                os.close(write_end)
+                self.running.append(prog)
+                wait_for(prog.reports, 10, "the report of the missing picture")
+                prog.proc.send_signal(sig)
+                self.assertEqual(self.ended(prog), -sig)
+                self.check_shut_down(prog)
+
     def test_a_signal_during_a_start_up_report_ends_it_with_the_shutdown(self):
         # No picture; the settings file makes the folder the program's own.
         prog = self.start({SETTINGS_FILE: settings_bytes()})
