@@ -87,7 +87,7 @@ class TForm1 : public TForm {
   bool SettingsKept = false;
 
  private:
-  void ReportSharedFolders();
+  void ReportFolders();
   void LoadSettings();
   void ReadSettings(const AnsiString& name);
   void DefaultSettings(std::size_t given);

@@ -1,4 +1,6 @@
 // Start-up, shutdown, and the gestures that end the program.
+#include <cstdio>
+
 #include "AboutText.h"
 #include "Application.h"
 #include "Cp1251.h"
@@ -9,7 +11,7 @@
 void TForm1::FormCreate() {
   ExeDir = ProgramDir(Application->ExeName(), '/');
   Places = ChooseFilePlaces(ExeDir);
-  ReportSharedFolders();
+  ReportFolders();
   P->SetVisible(false);
   AboutText = kAboutText;
   AboutPos = 1;
@@ -30,9 +32,15 @@ void TForm1::FormCreate() {
 }
 
 // Each once, and the run goes on without the file that would have been there.
-void TForm1::ReportSharedFolders() {
-  for (const AnsiString& folder : Places.SharedFolders) {
-    Application->ShowException(Exception("Others may write this folder; it is not used: ", folder));
+void TForm1::ReportFolders() {
+  for (const TRefusedFolder& refused : Places.Refused) {
+    Application->ShowException(Exception(refused.OthersMayWrite
+                                             ? "Others may write this folder; it is not used: "
+                                             : "Another user owns this folder; it is not used: ",
+                                         refused.Folder));
+  }
+  for (const AnsiString& note : Places.Notes) {
+    std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), note.c_str());
   }
 }
 
