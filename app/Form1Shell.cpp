@@ -45,16 +45,17 @@ void TForm1::ReportFolders() {
 }
 
 void TForm1::FormDestroy() {
-  WriteLog("form destroy. начало"_cp1251);
-  wglDeleteContext(hrc);
-  WriteLog("form destroy. все"_cp1251);
-  CloseLog();
+  const auto next = [this](int step) { return ShutdownSteps < step && (ShutdownSteps = step); };
+  if (next(1)) WriteLog("form destroy. начало"_cp1251);
+  if (next(2)) wglDeleteContext(hrc);
+  if (next(3)) WriteLog("form destroy. все"_cp1251);
+  if (next(4)) CloseLog();
   // The saved bounds are those of the program's own window; a run in a host's
   // window leaves the settings file as it found it.
   if (Hosted()) return;
-  SetCursor(crDefault);
-  if (WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
-  SaveSettings();
+  if (next(5)) SetCursor(crDefault);
+  if (next(6) && WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
+  if (next(7)) SaveSettings();
 }
 
 void TForm1::FormKeyPress(char&) { Close(); }

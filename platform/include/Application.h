@@ -100,6 +100,8 @@ class TApplication final {
   std::vector<std::unique_ptr<TForm>> forms_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
+  // The form whose shutdown is running, out of forms_ by then.
+  TForm* destroying_ = nullptr;
   bool closing_ = false;
   bool reporting_ = false;
   bool signalled_ = false;

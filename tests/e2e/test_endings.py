@@ -112,7 +112,9 @@ class Endings(program.DesktopTestCase):
         prog = self.drawing()
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
             prog.proc.send_signal(sig)
-        self.assertEqual(prog.wait_exit(status=-signal.SIGTERM), [], "not ended by the first")
+        # Signals that are pending together come in the order of their numbers.
+        self.assertIn(self.ended(prog), (-signal.SIGTERM, -signal.SIGINT, -signal.SIGHUP))
+        self.assertEqual(prog.reports(), [])
         self.check_shut_down(prog)
 
     def test_a_signal_while_a_shutdown_report_waits_closes_it_and_ends_it(self):
@@ -245,6 +247,28 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(lines, [f"skyturn: the X display {server.display} went away"])
         saved = self.check_shut_down(prog)
         self.assertEqual((saved["Dfi"], saved["WinLeft"], saved["WinTop"]), (-40, 120, 90))
+
+    # A session's end: the shutdown the signal began met the display gone in one of
+    # its calls, and the process ended there, the settings unsaved. The server is
+    # stopped so that the end waits in such a call, then killed under it.
+    def test_sigterm_and_the_x_server_going_together_still_save_the_settings(self):
+        for first in ("the signal", "the server"):
+            with self.subTest(first=first):
+                server = PrivateServer(self.folder)
+                self.addCleanup(server.kill)
+                prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=-40)})
+                prog.start(env={"DISPLAY": server.display})
+                wait_for(lambda: ticks(prog) >= 2, 10, "frames to be drawn")
+                if first == "the signal":
+                    os.kill(server.proc.pid, signal.SIGSTOP)
+                    prog.proc.send_signal(signal.SIGTERM)
+                    time.sleep(0.5)
+                    server.kill()
+                else:
+                    server.kill()
+                    prog.proc.send_signal(signal.SIGTERM)
+                self.assertIn(self.ended(prog, 5), (1, -signal.SIGTERM), "it hung")
+                self.assertEqual(self.check_shut_down(prog)["Dfi"], -40)
 
     def test_another_client_closing_its_connection_is_said_so_and_saves_the_settings(self):
         prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=-40)})

@@ -184,6 +184,9 @@ void TApplication::ShutDownWithoutDisplay() {
                  DisplayName().c_str());
   }
   EndRun();
+  // A shutdown under way when the display went (a session's end sends SIGTERM as
+  // its X server goes) goes on after the step it was in.
+  if (destroying_) destroying_->DoDestroy();
   // The forms stay: destroying their windows would need the display.
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
 }
@@ -203,7 +206,9 @@ void TApplication::DestroyForm(TForm* form) {
   // Out of the list while its shutdown runs: it is the main form no longer.
   const std::unique_ptr<TForm> destroyed = std::move(*owned);
   forms_.erase(owned);
+  destroying_ = destroyed.get();
   destroyed->DoDestroy();
+  destroying_ = nullptr;
 }
 
 void TApplication::StartedAs(const char* path) {

@@ -47,6 +47,12 @@ bool lost = false;
     if (displayLost) displayLost();
   }
   std::fflush(nullptr);
+  // A session's end sends SIGTERM as its X server goes: a run a signal ended
+  // ends by it, whichever came first.
+  if (caught) {
+    ::signal(caught, SIG_DFL);
+    ::raise(caught);
+  }
   // What is left of the framework would talk to a display that is gone.
   ::_exit(1);
 }

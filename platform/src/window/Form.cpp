@@ -253,9 +253,11 @@ void TForm::DoCreate() {
 }
 
 void TForm::DoDestroy() {
-  if (destroyed_) return;
+  if (destroyed_ && !(destroying_ && DisplayLost())) return;
   destroyed_ = true;
+  destroying_ = true;
   if (OnDestroy) RunGuarded(OnDestroy);
+  destroying_ = false;
 }
 
 void TForm::Show() {
