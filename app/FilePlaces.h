@@ -21,7 +21,7 @@ inline constexpr const char* kSkyFileName = "Sky.bmp";
 
 // One of the user's folders left unused, to report.
 struct TRefusedFolder {
-  AnsiString Folder;  // the folder, or the one (or the link) on its way, at fault
+  AnsiString Folder;            // the folder, or the one (or the link) on its way, at fault
   bool OthersMayWrite = false;  // else it belongs to another user
 };
 

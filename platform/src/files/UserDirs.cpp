@@ -81,7 +81,9 @@ bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 // The check of a folder that was there already; `last` is the program's own.
 TFolderCheck CheckFolder(const std::string& path, bool last) {
-  const auto fault = [&path](TFolderFault f, int error = 0) { return TFolderCheck{f, path, error}; };
+  const auto fault = [&path](TFolderFault f, int error = 0) {
+    return TFolderCheck{f, path, error};
+  };
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return fault(TFolderFault::kCannotBeMade, errno);
   if (S_ISLNK(st.st_mode)) {
