@@ -45,7 +45,11 @@ void TForm1::ReportFolders() {
 }
 
 void TForm1::FormDestroy() {
-  const auto next = [this](int step) { return ShutdownSteps < step && (ShutdownSteps = step); };
+  const auto next = [this](int step) {
+    if (ShutdownSteps >= step) return false;
+    ShutdownSteps = step;
+    return true;
+  };
   if (next(1)) WriteLog("form destroy. начало"_cp1251);
   if (next(2)) wglDeleteContext(hrc);
   if (next(3)) WriteLog("form destroy. все"_cp1251);

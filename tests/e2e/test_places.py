@@ -2,6 +2,7 @@
 read-only, one root may write that holds neither file, user folders others may write, a
 path past the system's limit."""
 
+import errno
 import os
 import subprocess
 import sys
@@ -144,14 +145,21 @@ class Places(program.DesktopTestCase):
         return path
 
     # A home that is not there, or not the user's to write: the log and the settings
-    # could not be made, two reports, and no sky.
+    # could not be made, two reports, and no sky. A read-only folder holding a
+    # settings file the user may write keeps the settings beside it, and no log.
     def test_an_installed_copy_with_no_home_to_keep_files_in_shows_the_sky(self):
         if not self.nobody:
             self.skipTest("cannot run as nobody (needs root and setpriv)")
-        for home in ("/nonexistent", "/"):
-            with self.subTest(home=home):
-                prog = self.program({SKY_FILE: MARKER_SKY})  # root's folder: installed
+        denied = os.strerror(errno.EACCES)
+        for home, settings in (("/nonexistent", None), ("/", None), ("/nonexistent", 77)):
+            with self.subTest(home=home, settings=settings):
+                files = {SKY_FILE: MARKER_SKY}
+                if settings:
+                    files[SETTINGS_FILE] = settings_bytes(Dfi=settings)
+                prog = self.program(files)  # root's folder: installed
                 os.chmod(prog.dir, 0o755)
+                if settings:
+                    os.chown(prog.path(SETTINGS_FILE), *self.nobody)
                 before = sorted(os.listdir(prog.dir))
                 self.run_with(prog, ["setpriv", "--reuid=nobody", "--regid=nogroup",
                                      "--clear-groups", "--"],
@@ -163,12 +171,15 @@ class Places(program.DesktopTestCase):
                 self.assertEqual(prog.close_with_key("q"), [], "error reports at the end")
                 self.assertEqual(sorted(os.listdir(prog.dir)), before)
                 base = home.rstrip("/")
-                self.assertEqual(
-                    [line for line in prog.error_text().splitlines() if line.startswith("skyturn:")],
-                    [f"skyturn: {base}/.config/skyturn cannot be made "
-                     f"({os.strerror(13)}): the run keeps no settings",
-                     f"skyturn: {base}/.local/state/skyturn cannot be made "
-                     f"({os.strerror(13)}): the run keeps no log"])
+                lines = [f"skyturn: {base}/.local/state/skyturn cannot be made ({denied}): "
+                         "the run keeps no log"]
+                if settings:
+                    self.assertEqual(prog.settings()["Dfi"], settings)
+                else:
+                    lines.insert(0, f"skyturn: {base}/.config/skyturn cannot be made ({denied}): "
+                                 "the run keeps no settings")
+                self.assertEqual([line for line in prog.error_text().splitlines()
+                                  if line.startswith("skyturn:")], lines)
 
     # Run by root (sudo), a copy of another user's and that user's home got root's
     # files, and ~/.config and ~/.local themselves: root's, 0700, that user's later
