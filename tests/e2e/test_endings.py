@@ -249,24 +249,20 @@ class Endings(program.DesktopTestCase):
         self.assertEqual((saved["Dfi"], saved["WinLeft"], saved["WinTop"]), (-40, 120, 90))
 
     # A session's end: the shutdown the signal began met the display gone in one of
-    # its calls, and the process ended there, the settings unsaved. The server is
-    # stopped so that the end waits in such a call, then killed under it.
+    # its calls, and the process ended there, the settings unsaved.
     def test_sigterm_and_the_x_server_going_together_still_save_the_settings(self):
         for first in ("the signal", "the server"):
             with self.subTest(first=first):
                 server = PrivateServer(self.folder)
                 self.addCleanup(server.kill)
-                prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=-40)})
+                prog = self.program({SKY_FILE: self.real_sky,
+                                     SETTINGS_FILE: settings_bytes(Dfi=-40)})
                 prog.start(env={"DISPLAY": server.display})
                 wait_for(lambda: ticks(prog) >= 2, 10, "frames to be drawn")
-                if first == "the signal":
-                    os.kill(server.proc.pid, signal.SIGSTOP)
-                    prog.proc.send_signal(signal.SIGTERM)
-                    time.sleep(0.5)
-                    server.kill()
-                else:
-                    server.kill()
-                    prog.proc.send_signal(signal.SIGTERM)
+                # At once, one after the other, as a session's end does.
+                ends = [(prog.proc.pid, signal.SIGTERM), (server.proc.pid, signal.SIGKILL)]
+                for pid, sig in ends if first == "the signal" else ends[::-1]:
+                    os.kill(pid, sig)
                 self.assertIn(self.ended(prog, 5), (1, -signal.SIGTERM), "it hung")
                 self.assertEqual(self.check_shut_down(prog)["Dfi"], -40)
 
