@@ -76,5 +76,6 @@ int main(int argc, char** argv) {
   Application->SetHostWindow(window ? host : line.Root ? RootToDrawOn() : 0);
   Application->CreateForm(Form1);
   Application->Run();
+  EndAsSignalled();
   return 0;
 }

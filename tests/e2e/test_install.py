@@ -205,7 +205,7 @@ class Installed(program.DesktopTestCase):
         self.assertNotIn("warning", page)
         sections = dict(re.findall(r"\n([A-Z][A-Z ]+)\n(.*?)(?=\n[A-Z][A-Z ]+\n|$)", page, re.S))
         self.check_words(sections["SIGNALS"], ["SIGTERM", "SIGINT", "SIGHUP", "settings are saved",
-                                               "never written"])
+                                               "ends by that signal", "never written"])
         statuses = re.split(r"\n {7}([0-9])  +", "\n" + sections["EXIT STATUS"])[1:]
         self.assertEqual(statuses[0::2], ["0", "1", "2"])
         causes = dict(zip(statuses[0::2], statuses[1::2]))

@@ -20,9 +20,17 @@ namespace {
 int signalPipe[2] = {-1, -1};
 // Set once the event loop hears the pipe; until then nothing needs shutting down.
 volatile sig_atomic_t watched = 0;
+// The first termination signal that came, to end by once the shutdown is over.
+volatile sig_atomic_t caught = 0;
 
 void OnTerminationSignal(int signal) {
-  if (!watched) ::_exit(0);
+  if (!watched) {
+    // Blocked while its handler runs, it ends the process as the handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  if (!caught) caught = signal;
   const int saved = errno;
   const char byte = static_cast<char>(signal);
   // A full pipe already holds a wake-up; one more byte would tell nothing new.
@@ -39,6 +47,12 @@ bool lost = false;
     if (displayLost) displayLost();
   }
   std::fflush(nullptr);
+  // A session's end sends SIGTERM as its X server goes: a run a signal ended
+  // ends by it, whichever came first.
+  if (caught) {
+    ::signal(caught, SIG_DFL);
+    ::raise(caught);
+  }
   // What is left of the framework would talk to a display that is gone.
   ::_exit(1);
 }
@@ -99,6 +113,8 @@ void WatchDisplay(std::function<void()> onLost) {
 
 bool DisplayLost() { return lost; }
 
+int CaughtSignal() { return caught; }
+
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
   return name ? name : "";
@@ -122,9 +138,15 @@ xcb_connection_t* XConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-bool DisplayReachable() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
+TDisplayAnswer AskDisplay() {
+  // Asked for the screen's number, XCB checks that the server has that screen.
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const int error = xcb_connection_has_error(connection);
   xcb_disconnect(connection);
-  return reached;
+  if (error == 0) return TDisplayAnswer::kReady;
+  return error == XCB_CONN_CLOSED_INVALID_SCREEN ? TDisplayAnswer::kNoSuchScreen
+                                                 : TDisplayAnswer::kNone;
 }
+
+bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
