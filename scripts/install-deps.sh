@@ -13,10 +13,14 @@ set -euo pipefail
 
 # Compilers, CMake and the headers and libraries the program and its tests link.
 # libxkbcommon-dev: Qt's CMake package looks for XKB for its private Gui module,
-# and says "Could NOT find XKB" when it is missing.
+# and says "Could NOT find XKB" when it is missing. The idle watcher's sources:
+# the X screen saver and X-Resource extensions through XCB, and the Wayland idle
+# protocols, whose client code wayland-scanner (libwayland-dev) writes from the
+# descriptions in wayland-protocols and plasma-wayland-protocols.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
