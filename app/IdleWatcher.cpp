@@ -86,16 +86,16 @@ class TIdleWatcher final {
 
 int WatchIdle(std::chrono::seconds delay) {
   TEventLoop loop;
-  TSessionLock lock;
-  if (!lock.Take()) {
-    std::fprintf(stderr, "%s: an idle watcher already runs in this session (%s)\n", kProgramName,
-                 TSessionLock::SessionName().c_str());
-    return kCannotWatch;
-  }
   const std::unique_ptr<TIdleWatch> idle = OpenIdleWatch(delay);
   if (!idle) {
     std::fprintf(stderr, "%s: this session tells no idle time: it offers no %s\n", kProgramName,
                  IdleSourceNames().c_str());
+    return kCannotWatch;
+  }
+  TSessionLock lock;
+  if (!lock.Take()) {
+    std::fprintf(stderr, "%s: an idle watcher already runs in this session (%s)\n", kProgramName,
+                 TSessionLock::SessionName().c_str());
     return kCannotWatch;
   }
   std::fprintf(stderr, "%s: the sky shows after %lld s without input (idle time from %s)\n",

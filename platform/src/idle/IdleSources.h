@@ -7,6 +7,7 @@
 //   - GNOME's org.gnome.Mutter.IdleMonitor on the session bus.
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -14,6 +15,11 @@
 #include <memory>
 
 #include "Idle.h"
+
+// The session bus; where the environment names none, the user's bus in the
+// runtime folder, where systemd's user manager keeps it, or none. Unnamed, D-Bus
+// would start a bus of its own (dbus-launch) that no desktop service is on.
+QDBusConnection SessionBus();
 
 std::unique_ptr<TIdleWatch> OpenWaylandIdle(std::chrono::milliseconds delay);
 std::unique_ptr<TIdleWatch> OpenX11Idle(std::chrono::milliseconds delay);

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Idle.h"
+#include "IdleSources.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ const QString kPaths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"),
 struct TInhibitions::Impl final : QDBusVirtualObject {
   explicit Impl(TInhibitions& owner)
       : owner_(owner),
-        bus_(QDBusConnection::sessionBus()),
+        bus_(SessionBus()),
         leaving_(QString(), bus_, QDBusServiceWatcher::WatchForUnregistration) {
     QObject::connect(&leaving_, &QDBusServiceWatcher::serviceUnregistered,
                      [this](const QString& caller) { Left(caller); });
     if (!bus_.isConnected()) return;
-    const auto owned = bus_.interface()->registerService(
-        kService, QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const auto owned =
+        bus_.interface()->registerService(kService, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     if (owned.value() != QDBusConnectionInterface::ServiceRegistered) return;
     for (const QString& path : kPaths) bus_.registerVirtualObject(path, this);
   }
@@ -53,8 +54,7 @@ struct TInhibitions::Impl final : QDBusVirtualObject {
       held_[cookie] = message.service();
       leaving_.addWatchedService(message.service());
       connection.send(message.createReply(QVariant::fromValue(cookie)));
-    } else if (member == QLatin1String("UnInhibit") &&
-               message.signature() == QLatin1String("u")) {
+    } else if (member == QLatin1String("UnInhibit") && message.signature() == QLatin1String("u")) {
       Release(message.arguments().front().toUInt());
       connection.send(message.createReply());
     } else if (member == QLatin1String("GetActive") && message.signature().isEmpty()) {

@@ -51,9 +51,9 @@ class TMutterIdle final : public TPolledIdle {
 
   bool Suspended() override {
     if (!bus_.interface()->isServiceRegistered(kSessionManager)) return false;
-    QDBusMessage question = QDBusMessage::createMethodCall(
-        kSessionManager, QStringLiteral("/org/gnome/SessionManager"), kSessionManager,
-        QStringLiteral("IsInhibited"));
+    QDBusMessage question =
+        QDBusMessage::createMethodCall(kSessionManager, QStringLiteral("/org/gnome/SessionManager"),
+                                       kSessionManager, QStringLiteral("IsInhibited"));
     question << kInhibitIdle;
     const QDBusMessage reply = bus_.call(question, QDBus::Block, kAnswerWait);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
@@ -76,7 +76,7 @@ class TMutterIdle final : public TPolledIdle {
 }  // namespace
 
 std::unique_ptr<TIdleWatch> OpenMutterIdle(std::chrono::milliseconds delay) {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
+  const QDBusConnection bus = SessionBus();
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kMutterService)) return nullptr;
   return std::make_unique<TMutterIdle>(delay, bus);
 }

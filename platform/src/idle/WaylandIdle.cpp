@@ -42,8 +42,7 @@ void Announced(void* data, wl_registry* registry, std::uint32_t name, const char
 
 void Removed(void*, wl_registry*, std::uint32_t) {}
 
-constexpr wl_registry_listener kRegistryListener = {.global = Announced,
-                                                    .global_remove = Removed};
+constexpr wl_registry_listener kRegistryListener = {.global = Announced, .global_remove = Removed};
 
 class TWaylandIdle final : public TIdleWatch {
  public:
@@ -134,14 +133,12 @@ class TWaylandIdle final : public TIdleWatch {
 
 // Only the idle notice matters: the input that ends it ends the sky too.
 const ext_idle_notification_v1_listener TWaylandIdle::kNotificationListener = {
-    .idled = [](void* data, ext_idle_notification_v1*) {
-      static_cast<TWaylandIdle*>(data)->WentIdle();
-    },
+    .idled = [](void* data,
+                ext_idle_notification_v1*) { static_cast<TWaylandIdle*>(data)->WentIdle(); },
     .resumed = [](void*, ext_idle_notification_v1*) {}};
 const org_kde_kwin_idle_timeout_listener TWaylandIdle::kKdeTimeoutListener = {
-    .idle = [](void* data, org_kde_kwin_idle_timeout*) {
-      static_cast<TWaylandIdle*>(data)->WentIdle();
-    },
+    .idle = [](void* data,
+               org_kde_kwin_idle_timeout*) { static_cast<TWaylandIdle*>(data)->WentIdle(); },
     .resumed = [](void*, org_kde_kwin_idle_timeout*) {}};
 
 }  // namespace

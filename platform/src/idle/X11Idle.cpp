@@ -40,7 +40,7 @@ class TX11Idle final : public TPolledIdle {
         hangUp_(xcb_get_file_descriptor(connection), QSocketNotifier::Read) {
     // Without X-Resource suspensions cannot be seen; the idle time still can.
     // (A request of an extension the server lacks would close the connection.)
-    if (Present(connection, &xcb_res_id)) suspendType_ = AtomIfExists("SaverSuspend");
+    if (Present(connection, &xcb_res_id)) suspendType_ = Atom("SaverSuspend");
     // The server sends no events here unasked; readable means it has closed.
     QObject::connect(&hangUp_, &QSocketNotifier::activated, [this] {
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
@@ -68,8 +68,8 @@ class TX11Idle final : public TPolledIdle {
   // client, and their answers are read after.
   bool Suspended() override {
     if (suspendType_ == XCB_ATOM_NONE) return false;
-    const auto clients =
-        Owned(xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
+    const auto clients = Owned(
+        xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
     if (!clients) return false;
     std::vector<xcb_res_query_client_resources_cookie_t> asked;
     for (auto client = xcb_res_query_clients_clients_iterator(clients.get()); client.rem;
@@ -90,9 +90,11 @@ class TX11Idle final : public TPolledIdle {
   }
 
  private:
-  xcb_atom_t AtomIfExists(const char* name) {
+  // The server names a resource type with an atom only once X-Resource is first
+  // asked about it, so the atom is made here if it is not there yet.
+  xcb_atom_t Atom(const char* name) {
     const auto reply = Owned(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, std::strlen(name), name), nullptr));
+        connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 

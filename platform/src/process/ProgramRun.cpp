@@ -16,10 +16,9 @@ TProgramRun::TProgramRun() : process_(std::make_unique<Impl>()) {
   process_->setInputChannelMode(QProcess::ForwardedInputChannel);
   // A watcher that is killed takes its sky with it; the sky saves its settings.
   process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  QObject::connect(process_.get(), &QProcess::finished,
-                   [this](int code, QProcess::ExitStatus how) {
-                     if (Ended) Ended(how == QProcess::NormalExit ? code : kSignalledBase + code);
-                   });
+  QObject::connect(process_.get(), &QProcess::finished, [this](int code, QProcess::ExitStatus how) {
+    if (Ended) Ended(how == QProcess::NormalExit ? code : kSignalledBase + code);
+  });
   QObject::connect(process_.get(), &QProcess::errorOccurred, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart && Ended) Ended(-1);
   });
