@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Application.h"
@@ -19,6 +20,16 @@ namespace {
 constexpr int kCannotWatch = 1;
 // What would make the sky another kind of run: drawing in a screen saver's window.
 const std::vector<std::string> kNotForTheSky = {"XSCREENSAVER_WINDOW"};
+
+// The program file to run for the sky. Once an upgrade has replaced the file this
+// process runs, the system names it with " (deleted)" after its path: the new file
+// at that path is the one to run.
+std::string SkyProgram() {
+  constexpr std::string_view kReplaced = " (deleted)";
+  std::string path = Application->ExeName();
+  if (path.ends_with(kReplaced)) path.resize(path.size() - kReplaced.size());
+  return path;
+}
 
 class TIdleWatcher final {
  public:
@@ -43,7 +54,7 @@ class TIdleWatcher final {
       return;
     }
     state_ = TState::Showing;
-    sky_.Start(Application->ExeName(), kNotForTheSky);
+    sky_.Start(SkyProgram(), kNotForTheSky);
   }
 
   void Released() {

@@ -18,9 +18,9 @@ std::string Variable(const char* name) {
 
 // The runtime folder, where the system removes what is left at the session's end.
 std::string LockFolder() {
-  const std::string runtime = Variable("XDG_RUNTIME_DIR");
+  std::string runtime = Variable("XDG_RUNTIME_DIR");
   if (!runtime.empty() && runtime.front() == '/') return runtime;
-  const std::string state = StateHome() + "/skyturn";
+  std::string state = StateHome() + "/skyturn";
   ForceDirectories(state);
   return state;
 }

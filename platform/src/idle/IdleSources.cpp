@@ -1,11 +1,11 @@
-#include "Idle.h"
+#include "IdleSources.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "IdleSources.h"
+#include "Idle.h"
 
 QDBusConnection SessionBus() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
