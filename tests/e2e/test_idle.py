@@ -140,6 +140,7 @@ class SessionBus:
         self.leave()
         self.daemon.terminate()
         self.daemon.wait(5)
+        self.daemon.stdout.close()
 
 
 def sky_runs(watcher):

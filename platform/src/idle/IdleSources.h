@@ -21,6 +21,11 @@
 // would start a bus of its own (dbus-launch) that no desktop service is on.
 QDBusConnection SessionBus();
 
+// Whether GNOME's session manager holds idleness off: it keeps GNOME's requests to
+// stay on, and org.freedesktop.ScreenSaver's, which GNOME forwards to it. False
+// where there is none.
+bool SessionManagerInhibits();
+
 std::unique_ptr<TIdleWatch> OpenWaylandIdle(std::chrono::milliseconds delay);
 std::unique_ptr<TIdleWatch> OpenX11Idle(std::chrono::milliseconds delay);
 std::unique_ptr<TIdleWatch> OpenMutterIdle(std::chrono::milliseconds delay);

@@ -1,7 +1,5 @@
 // GNOME's idle time: org.gnome.Mutter.IdleMonitor on the session bus, which GNOME
-// Shell offers on Wayland and on X11. GNOME keeps the requests to stay on (its
-// own, and org.freedesktop.ScreenSaver's, which it forwards) in its session
-// manager, which tells whether one holds idleness off.
+// Shell offers on Wayland and on X11; and GNOME's requests to stay on.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -49,16 +47,7 @@ class TMutterIdle final : public TPolledIdle {
                      });
   }
 
-  bool Suspended() override {
-    if (!bus_.interface()->isServiceRegistered(kSessionManager)) return false;
-    QDBusMessage question =
-        QDBusMessage::createMethodCall(kSessionManager, QStringLiteral("/org/gnome/SessionManager"),
-                                       kSessionManager, QStringLiteral("IsInhibited"));
-    question << kInhibitIdle;
-    const QDBusMessage reply = bus_.call(question, QDBus::Block, kAnswerWait);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().front().toBool();
-  }
+  bool Suspended() override { return SessionManagerInhibits(); }
 
  private:
   void Ended() {
@@ -74,6 +63,18 @@ class TMutterIdle final : public TPolledIdle {
 };
 
 }  // namespace
+
+bool SessionManagerInhibits() {
+  const QDBusConnection bus = SessionBus();
+  if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kSessionManager)) return false;
+  QDBusMessage question =
+      QDBusMessage::createMethodCall(kSessionManager, QStringLiteral("/org/gnome/SessionManager"),
+                                     kSessionManager, QStringLiteral("IsInhibited"));
+  question << kInhibitIdle;
+  const QDBusMessage reply = bus.call(question, QDBus::Block, kAnswerWait);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().front().toBool();
+}
 
 std::unique_ptr<TIdleWatch> OpenMutterIdle(std::chrono::milliseconds delay) {
   const QDBusConnection bus = SessionBus();

@@ -64,9 +64,13 @@ class TX11Idle final : public TPolledIdle {
     answer(std::chrono::milliseconds(info->ms_since_user_input));
   }
 
+  // A GNOME session on X11 keeps its requests to stay on in its session manager.
+  bool Suspended() override { return ClientSuspends() || SessionManagerInhibits(); }
+
+ private:
   // Whether any client holds a suspension: the questions go out together, one a
   // client, and their answers are read after.
-  bool Suspended() override {
+  bool ClientSuspends() {
     if (suspendType_ == XCB_ATOM_NONE) return false;
     const auto clients = Owned(
         xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
@@ -89,7 +93,6 @@ class TX11Idle final : public TPolledIdle {
     return suspended;
   }
 
- private:
   // The server names a resource type with an atom only once X-Resource is first
   // asked about it, so the atom is made here if it is not there yet.
   xcb_atom_t Atom(const char* name) {
