@@ -14,7 +14,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
-from desktop import ToolError, wait_for
+from desktop import Desktop, ToolError, wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
 from program import MARKER_SKY, SHUTDOWN_LINES, Failure, expect
 
@@ -277,6 +277,21 @@ class Idle(program.DesktopTestCase):
         expect(not os.path.exists(f"/proc/{pid}"), "the sky outlived its watcher")
         self.assertEqual(len(watcher.read(SETTINGS_FILE)), 48)
         self.assertEqual(watcher.log_texts()[-2:], SHUTDOWN_LINES)
+
+    def test_the_end_of_the_session_ends_both_with_the_settings_saved(self):
+        # A session of its own, a bare X server, that the case can end.
+        session = Desktop(self.folder, window_manager=False)
+        session.start()
+        self.addCleanup(session.stop)
+        prog = self.program({SKY_FILE: MARKER_SKY})
+        prog.start(["--idle", f"{DELAY}s"], env=dict(session.program_env, **prog.xdg_folders()))
+        pid = wait_for(lambda: [p for p in sky_runs(prog) if session.windows(p, "Form1")],
+                       LATEST + 5, "the sky to show")[0]
+        session.stop()
+        self.assertEqual(prog.proc.wait(15), 0)
+        self.running.remove(prog)
+        expect(not os.path.exists(f"/proc/{pid}"), "the sky outlived its watcher")
+        self.assertEqual(len(prog.read(SETTINGS_FILE)), 48)
 
     def test_the_program_started_while_the_screen_saver_blanks_ends_the_blanking(self):
         self.desk.run(["xset", "s", "activate"])
