@@ -8,13 +8,32 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
+from desktop import ToolError
 import wayland
 from idle_session import IdleOnWayland
 
 
+class GnomeWithSystemBus(wayland.Gnome):
+    """NOTE: GNOME Shell 43 stops as it starts where there is no system bus (its power
+    indicator connects to one), as in a container: the session gets one of its own,
+    a second dbus-run-session's bus taken as the system bus."""
+
+    def command(self):
+        return ["dbus-run-session", "--", "sh", "-c",
+                'DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" exec "$@"', "sh",
+                *super().command()]
+
+    def bus_address(self):
+        """The shell's own session bus, the inner one."""
+        for pid in wayland._descendants(self.session.pid):
+            if os.path.basename((wayland._cmdline(pid) or [""])[0]) == "gnome-shell":
+                return wayland._environ(pid)["DBUS_SESSION_BUS_ADDRESS"]
+        raise ToolError("no gnome-shell in the session")
+
+
 @unittest.skipUnless(os.environ.get("SKYTURN_DESKTOPS"), "make test-desktops runs it")
 class IdleGnome(IdleOnWayland, program.DesktopTestCase):
-    desktop_class = wayland.Gnome
+    desktop_class = GnomeWithSystemBus
     source = "org.gnome.Mutter.IdleMonitor"
     on_session_bus = True
 
