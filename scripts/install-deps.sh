@@ -31,13 +31,14 @@ run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth
 # metainfo's and the package's checkers, an SVG renderer for the scalable icon,
 # several monitors on Xorg with the dummy video driver, laid out with xrandr
 # (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, the locales
-# the tests run under (generated below), and two Wayland sessions run headless with
-# Xwayland: sway (screenshots by grim, keys by wtype) and Weston.
+# the tests run under (generated below), two Wayland sessions run headless with
+# Xwayland: sway (screenshots by grim, keys by wtype) and Weston, and a session bus
+# of the tests' own (dbus-daemon) for the idle watcher's inhibitions.
 test=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
   xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
-  xwayland sway grim wtype weston
+  xwayland sway grim wtype weston dbus-daemon
 )
 # make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
 # with file).
