@@ -98,6 +98,7 @@ class SessionBus:
         d.dbus_connection_unref.argtypes = [ctypes.c_void_p]
         d.dbus_message_unref.argtypes = [ctypes.c_void_p]
         self._player = None
+        self._desktop = None
         self._cookie = None
 
     def _call(self, method, *args):
@@ -129,6 +130,18 @@ class SessionBus:
         self._dbus.dbus_message_unref(self._call(b"UnInhibit", self._TYPE_UINT32,
                                                  ctypes.byref(cookie)))
 
+    def take_over(self):
+        """Another connection, a desktop's screen saver started later, takes the name
+        from its owner; True when it got it."""
+        d = self._dbus
+        d.dbus_bus_request_name.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint,
+                                            ctypes.c_void_p]
+        self._desktop = d.dbus_connection_open_private(self.address.encode(), None)
+        expect(self._desktop and d.dbus_bus_register(self._desktop, None), "no session bus")
+        replace_existing, primary_owner = 2, 1
+        return d.dbus_bus_request_name(self._desktop, b"org.freedesktop.ScreenSaver",
+                                       replace_existing, None) == primary_owner
+
     def leave(self):
         """The player's connection closes, as when it crashes."""
         if self._player:
@@ -138,6 +151,9 @@ class SessionBus:
 
     def stop(self):
         self.leave()
+        if self._desktop:
+            self._dbus.dbus_connection_close(self._desktop)
+            self._dbus.dbus_connection_unref(self._desktop)
         self.daemon.terminate()
         self.daemon.wait(5)
         self.daemon.stdout.close()
@@ -240,7 +256,7 @@ class Idle(program.DesktopTestCase):
         watcher = self.watcher(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
         # The watcher owns org.freedesktop.ScreenSaver, where no desktop does.
         wait_for(lambda: self._owned(bus), 10, "the watcher to own org.freedesktop.ScreenSaver")
-        for release in ("uninhibit", "leave"):
+        for release in ("uninhibit", "leave", "take_over"):
             with self.subTest(release=release):
                 bus.inhibit()
                 self.expect_no_sky(watcher, DELAY + 2)

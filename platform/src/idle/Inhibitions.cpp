@@ -1,7 +1,8 @@
 // org.freedesktop.ScreenSaver's inhibitions, kept by the watcher where the
 // session bus has no other owner of the name (a bare X11 session: openbox, i3),
 // so that a video player's request keeps the sky away there too. Players call it
-// at either of two paths.
+// at either of two paths. A desktop's own screen saver that starts later may take
+// the name over; the watcher then lets go of what it held.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -24,15 +25,29 @@ struct TInhibitions::Impl final : QDBusVirtualObject {
   explicit Impl(TInhibitions& owner)
       : owner_(owner),
         bus_(SessionBus()),
-        leaving_(QString(), bus_, QDBusServiceWatcher::WatchForUnregistration) {
+        leaving_(QString(), bus_, QDBusServiceWatcher::WatchForUnregistration),
+        ownerChanges_(QString(), bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     QObject::connect(&leaving_, &QDBusServiceWatcher::serviceUnregistered,
                      [this](const QString& caller) { Left(caller); });
     if (!bus_.isConnected()) return;
     const auto owned =
         bus_.interface()->registerService(kService, QDBusConnectionInterface::DontQueueService,
-                                          QDBusConnectionInterface::DontAllowReplacement);
+                                          QDBusConnectionInterface::AllowReplacement);
     if (owned.value() != QDBusConnectionInterface::ServiceRegistered) return;
     for (const QString& path : kPaths) bus_.registerVirtualObject(path, this);
+    ownerChanges_.addWatchedService(kService);
+    QObject::connect(&ownerChanges_, &QDBusServiceWatcher::serviceOwnerChanged,
+                     [this](const QString&, const QString&, const QString& owner) {
+                       if (owner != bus_.baseService()) TakenOver();
+                     });
+  }
+
+  void TakenOver() {
+    ownerChanges_.removeWatchedService(kService);
+    for (const QString& path : kPaths) bus_.unregisterObject(path);
+    const bool held = !held_.empty();
+    held_.clear();
+    if (held && owner_.Released) owner_.Released();
   }
 
   QString introspect(const QString&) const override {
@@ -80,6 +95,7 @@ struct TInhibitions::Impl final : QDBusVirtualObject {
   TInhibitions& owner_;
   QDBusConnection bus_;
   QDBusServiceWatcher leaving_;
+  QDBusServiceWatcher ownerChanges_;  // the name, once it is the watcher's
   std::map<unsigned, QString> held_;  // each cookie's caller, by its unique name
   unsigned lastCookie_ = 0;
 };
