@@ -34,6 +34,7 @@ INSTALLED = sorted(ICONS + [SCALABLE_ICON] + [
     "share/man/man1/skyturn.1",
     "share/metainfo/" + APP_ID + ".metainfo.xml",
     "share/skyturn/Sky.bmp",
+    "share/skyturn/skyturn-idle.desktop",
     "share/xscreensaver/config/skyturn.xml",
 ])
 # The package holds the same under /usr, with the manual page and changelog compressed.
@@ -184,6 +185,11 @@ class Installed(program.DesktopTestCase):
             lines = f.read().splitlines()
         self.assertIn("Exec=skyturn", lines)
         self.assertIn("Icon=" + APP_ID, lines)
+        # The idle watcher's autostart entry starts nothing from where it is installed.
+        autostart = os.path.join(prefix, "share/skyturn/skyturn-idle.desktop")
+        self.assertEqual(run(["desktop-file-validate", autostart]), "")
+        with open(autostart, encoding="utf-8") as f:
+            self.assertIn("Exec=skyturn --idle 10m", f.read().splitlines())
 
         metainfo = os.path.join(prefix, "share/metainfo", APP_ID + ".metainfo.xml")
         verdict = run(["appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
@@ -199,7 +205,8 @@ class Installed(program.DesktopTestCase):
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
                         "SIGNALS", "EXIT STATUS", "SEE ALSO"]:
             self.assertIn("\n" + heading + "\n", page)
-        for word in ["-h, --help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+        for word in ["-h, --help", "--version", "--window-id", "--root", "--idle",
+                     "XSCREENSAVER_WINDOW", "ext_idle_notifier_v1", "~/.config/autostart",
                      "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
             self.assertIn(word, page)
         self.assertNotIn("warning", page)

@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "Termination.h"
 #include "Unicode.h"
+#include "Visibility.h"
 
 namespace {
 
@@ -152,6 +153,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
   TForm* main = MainForm();
   if (main && !closing_) {
+    // A screen saver's host blanks and unblanks the screen itself.
+    if (!hostWindow_) EndScreenSaverBlanking();
     main->Show();
     QApplication::exec();
   }

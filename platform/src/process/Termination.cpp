@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -91,7 +92,8 @@ void CatchTerminationSignals() {
 void WatchTerminationSignals(std::function<void()> onSignal) {
   CatchTerminationSignals();
   if (watched || signalPipe[0] < 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  auto* notifier =
+      new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
