@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
                    kProgramName, line.Idle->c_str(), Usage().c_str());
       return kUsageError;
     }
-    return WatchIdle(*delay);
+    const int status = WatchIdle(*delay);
+    EndAsSignalled();
+    return status;
   }
   const std::optional<std::string> id = HostWindowId(line);
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;

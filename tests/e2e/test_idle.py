@@ -288,7 +288,7 @@ class Idle(program.DesktopTestCase):
         pid, _ = self.sky_window(watcher, LATEST + 2)
         expect(not os.path.exists(watcher.path(SETTINGS_FILE)), "settings before the end")
         watcher.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(watcher.proc.wait(15), 0)
+        self.assertEqual(watcher.proc.wait(15), -signal.SIGTERM)
         self.running.remove(watcher)
         expect(not os.path.exists(f"/proc/{pid}"), "the sky outlived its watcher")
         self.assertEqual(len(watcher.read(SETTINGS_FILE)), 48)
