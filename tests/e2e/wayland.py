@@ -32,7 +32,7 @@ What a session gives:
     click(x, y, button=1), move_pointer(x, y)
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
-    supports_clicks    False on Weston (an XTEST click crashes its Xwayland)
+    supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
     stop()             ends the compositor, Xwayland and every helper
 
 The harness itself (root) reaches the Xwayland display through `xhost
@@ -179,7 +179,7 @@ class WaylandSession(Desktop):
 
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
-    supports_clicks = True
+    supports_pointer = True
     composites = False
     hidden = ()  # folders the compositor must find empty
 
@@ -413,8 +413,10 @@ class WaylandSession(Desktop):
         return list(self.fixture)
 
     def _all_white(self):
+        # Points about each centre: a software pointer is drawn into the picture.
         shot = self.shot()
-        return all(_pixel(shot, *o.centre) == (255, 255, 255) for o in self.outputs)
+        return all(_pixel(shot, x + dx, y + dy) == (255, 255, 255) for x, y in
+                   (o.centre for o in self.outputs) for dx, dy in ((-60, -60), (60, 60)))
 
     def place_full_screen(self, window, output):
         self.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,fullscreen"])
@@ -478,7 +480,11 @@ class Sway(WaylandSession):
 
     def key(self, name):
         # wtype drops the first key after it connects: a shift press goes first.
-        self.run(["wtype", "-k", "Shift_L", *(["-k", name] if len(name) > 1 else [name])])
+        *modifiers, key = name.split("+") if len(name) > 1 else [name]
+        pressed = [a for m in modifiers for a in ("-M", m)]
+        released = [a for m in modifiers for a in ("-m", m)]
+        self.run(["wtype", "-k", "Shift_L", *pressed,
+                  *(["-k", key] if len(key) > 1 else [key]), *released])
 
     def move_pointer(self, x, y):
         self._pointer.move(x, y)
@@ -505,7 +511,7 @@ class Sway(WaylandSession):
 class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
-    supports_clicks = False
+    supports_pointer = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
