@@ -320,7 +320,7 @@ class WaylandSession(Desktop):
         """The outputs as the X screen lists them (RandR), the primary first."""
         out = self.run(["xrandr", "--listmonitors"])
         found = [Output(name, int(x), int(y), int(w), int(h)) for w, h, x, y, name in
-                 re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)\s+(\S+)", out)]
+                 re.findall(r"(\d+)/-?\d+x(\d+)/-?\d+\+(\d+)\+(\d+)\s+(\S+)", out)]
         found.sort(key=lambda o: (o.left, o.top))
         return found if len(found) == self.output_count else None
 
@@ -362,7 +362,7 @@ class WaylandSession(Desktop):
         one window, as on any desktop)."""
         if window is not None:
             return super().shot(window)
-        path = os.path.join(self.workdir, "shot")
+        path = os.path.join(self.runtime, "shot")  # the session's user writes some
         before = time.time()
         self.take_shot(path, cursor)
         taken_at = (before + time.time()) / 2
@@ -557,12 +557,19 @@ class KWin(WaylandSession):
                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "wayland"}
 
     def ready(self):
-        self._input = FakeInput(self.wayland_client())
+        # NOTE: KWin 5.27 here offers no org_kde_kwin_fake_input global, even with its
+        # permission checks off; input then goes through Xwayland's own XTEST.
+        try:
+            self._input = FakeInput(self.wayland_client())
+        except ConnectionError:
+            self._input = None
 
     def take_shot(self, path, cursor):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
 
     def key(self, name):
+        if self._input is None:
+            return self.run(["xdotool", "key", name])
         code = _EVDEV[name.lower()]
         shift = name.isupper()
         if shift:
@@ -573,9 +580,13 @@ class KWin(WaylandSession):
             self._input.key(42, False)
 
     def move_pointer(self, x, y):
+        if self._input is None:
+            return self.run(["xdotool", "mousemove", str(x), str(y)])
         self._input.move(x, y)
 
     def press(self, button, pressed):
+        if self._input is None:
+            return self.run(["xdotool", "mousedown" if pressed else "mouseup", str(button)])
         self._input.button(button, pressed)
 
 
@@ -602,11 +613,7 @@ class Gnome(WaylandSession):
         png = path + ".png"
         if os.path.exists(png):
             os.unlink(png)
-        os.chmod(self.workdir, 0o777)  # the shell writes it as nobody
-        try:
-            self._bus_command("gnome-shot", png, int(cursor))
-        finally:
-            os.chmod(self.workdir, 0o755)
+        self._bus_command("gnome-shot", png, int(cursor))
         self._png_to_ppm(png, path)
 
     def key(self, name):
