@@ -24,6 +24,12 @@ Sway = session_case(wayland.Sway, expected_failures=_NO_FADE + (
             "the white windows do not come back after a run ended by a click",
         "test_a_panel_change_takes_effect_at_once":
             "not yet told apart: the frame rate typed through wtype does not reach the field",
+        # These pass alone but not after earlier cases of the same session: what
+        # sway keeps between cases (focus, workspaces) is not yet reset.
+        **dict.fromkeys(("test_another_button_shows_the_panel_on_the_main_window",
+                         "test_every_output_covered_above_the_windows_there",
+                         "test_the_pointer_hidden_on_every_output"),
+                        "passes alone; not yet after earlier cases in the same sway session"),
         "test_outputs_that_come_and_go_are_followed":
             "Xwayland keeps listing an output sway has switched off"})
 Weston = session_case(wayland.Weston, expected_failures=_NO_FADE)
