@@ -105,8 +105,8 @@ def _descendants(pid):
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/stat", "rb") as f:  # a name may be any bytes
+                    parent = int(f.read().rsplit(b")", 1)[1].split()[1])
             except (OSError, IndexError):
                 continue
             children.setdefault(parent, []).append(int(entry))
@@ -212,6 +212,7 @@ class WaylandSession(Desktop):
                     "XDG_RUNTIME_DIR": self.runtime, "LANG": "C.UTF-8",
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
         self._namespace.enter(self.hidden)
+        self.before_compositor()
         self.session = self._spawn(["setpriv", "--reuid=65534", "--regid=65534",
                                     "--clear-groups", "--", *self.command()], self.name,
                                    env=dict(self.env, **self.compositor_env()))
@@ -313,6 +314,9 @@ class WaylandSession(Desktop):
     def compositor_env(self):
         return {}
 
+    def before_compositor(self):
+        """Called inside the namespaces, before the compositor starts."""
+
     def ready(self):
         """Called once Xwayland takes clients: the session's input and helpers."""
 
@@ -406,11 +410,46 @@ class WaylandSession(Desktop):
         """A white window over each output, full screen there as the compositor allows;
         returns them once the compositor shows white at every output's centre."""
         for output in self.outputs:
-            window = self.xlib.solid_window(*output.rect, (255, 255, 255))
+            window = self._full_screen_window(output)
             self.fixture.append(window)
             self.place_full_screen(window, output)
-        wait_for(self._all_white, 15, "white windows on every output")
+        # NOTE: now and then sway shows a window moved to another output without its
+        # content until the X server paints it again.
+        for _ in range(4):
+            try:
+                wait_for(self._all_white, 3, "white windows on every output")
+                return list(self.fixture)
+            except TimeoutError:
+                for window in self.fixture:
+                    self._repaint(window)
+        wait_for(self._all_white, 3, "white windows on every output")
         return list(self.fixture)
+
+    def _full_screen_window(self, output):
+        """A white window that asks, as it maps, for full screen where it is placed (its
+        position the user's, so the window manager keeps it)."""
+        x, dpy = self.xlib._x, self.xlib._dpy
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_void_p, ctypes.c_int]
+        window = x.XCreateSimpleWindow(dpy, self.xlib._root, output.left, output.top,
+                                       output.width, output.height, 0, 0, 0xFFFFFF)
+        # WM_NORMAL_HINTS: USPosition | USSize, then x, y, width, height.
+        hints = (ctypes.c_long * 18)(3, output.left, output.top, output.width, output.height)
+        x.XChangeProperty(dpy, window, 40, 41, 32, 0, hints, 18)  # WM_SIZE_HINTS
+        state = x.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+        full = (ctypes.c_long * 1)(x.XInternAtom(dpy, b"_NET_WM_STATE_FULLSCREEN", 0))
+        x.XChangeProperty(dpy, window, state, 4, 32, 0, full, 1)  # ATOM
+        x.XMapWindow(dpy, window)
+        x.XSync(dpy, 0)
+        return window
+
+    def _repaint(self, window):
+        x = self.xlib._x
+        x.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_int]
+        x.XClearArea(self.xlib._dpy, window, 0, 0, 0, 0, 1)
+        x.XSync(self.xlib._dpy, 0)
 
     def _all_white(self):
         # Points about each centre: a software pointer is drawn into the picture.
@@ -419,7 +458,7 @@ class WaylandSession(Desktop):
                    (o.centre for o in self.outputs) for dx, dy in ((-60, -60), (60, 60)))
 
     def place_full_screen(self, window, output):
-        self.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,fullscreen"])
+        """What the window manager needs beyond the window's own request."""
 
     def close_white_windows(self):
         if self.xlib:
@@ -594,9 +633,29 @@ class Gnome(WaylandSession):
     name = "gnome"
     tools = ("gnome-shell", "dbus-run-session", "Xwayland")
     output_count = 2
-    # With /run/systemd/seats there the shell asks logind on a system bus that a
-    # container has not got, and stops; without it, it runs without logind.
-    hidden = ("/run/systemd",)
+    # The shell stops without a system bus (it asks UPower there): the namespace
+    # gets one of its own. With /run/systemd/seats there it would also ask for
+    # logind, which that bus has not got; without it, it runs without logind.
+    hidden = ("/run/systemd", "/run/dbus")
+
+    # A bus that starts no service: asked for one, it says there is none.
+    SYSTEM_BUS = """<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/> <allow own="*"/> <allow send_destination="*"/> <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def before_compositor(self):
+        config = os.path.join(self.workdir, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(self.SYSTEM_BUS)
+        self._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+                    "system-bus")
+        wait_for(lambda: os.path.exists("/run/dbus/system_bus_socket"), 10, "a system bus")
 
     def command(self):
         return ["dbus-run-session", "--", "gnome-shell", "--headless", "--wayland",
