@@ -50,7 +50,7 @@ import time
 import unittest
 
 from desktop import Desktop, Shot, ToolError, Xlib, wait_for
-from wayland_wire import BUTTONS, FakeInput, VirtualPointer, WireClient
+from wayland_wire import BUTTONS, FakeInput, VirtualKeyboard, VirtualPointer, WireClient
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = (65534, 65534)
@@ -58,11 +58,26 @@ NOBODY = (65534, 65534)
 _SYSTEM_PYTHON = "/usr/bin/python3"
 
 # X keysyms and Linux key codes of the keys the suite sends.
-_KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20}
-_EVDEV = {"Escape": 1, "Return": 28, "Tab": 15, "space": 57,
+_KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Home": 0xFF50,
+            "ctrl": 0xFFE3, "shift": 0xFFE1}
+_EVDEV = {"Escape": 1, "Return": 28, "Tab": 15, "space": 57, "Home": 102, "ctrl": 29,
+          "shift": 42, "-": 12, ".": 52,
           **{c: code for row, first in (("1234567890", 2), ("qwertyuiop", 16),
                                         ("asdfghjkl", 30), ("zxcvbnm", 44))
              for code, c in enumerate(row, first)}}
+
+
+def press_keys(key, name):
+    """Sends a key by evdev code through key(code, pressed): a character (upper case
+    with shift), a key name, or modifiers and a key ("ctrl+a")."""
+    *modifiers, last = name.split("+") if len(name) > 1 else [name]
+    if last.isupper() and len(last) == 1:
+        modifiers.append("shift")
+    codes = [_EVDEV[m] for m in modifiers] + [_EVDEV[last if len(last) > 1 else last.lower()]]
+    for code in codes:
+        key(code, True)
+    for code in reversed(codes):
+        key(code, False)
 
 
 class Output:
@@ -477,7 +492,7 @@ def _pixel(shot, x, y):
 
 class Sway(WaylandSession):
     name = "sway"
-    tools = ("sway", "swaymsg", "grim", "wtype", "Xwayland")
+    tools = ("sway", "swaymsg", "grim", "xkbcomp", "Xwayland")
     output_count = 2
     OUTPUTS = [("HEADLESS-1", 1920, 1080, 0), ("HEADLESS-2", 1280, 1024, 1920)]
 
@@ -498,6 +513,9 @@ class Sway(WaylandSession):
         socks = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
         self.env["SWAYSOCK"] = os.path.join(self.runtime, socks[0])
         self._pointer = VirtualPointer(self.wayland_client(), (3200, 1080))
+        # The X server's own keymap, whose key codes are evdev's plus 8.
+        keymap = self.run(["xkbcomp", "-xkb", self.display, "-"])
+        self._keyboard = VirtualKeyboard(self.wayland_client(), keymap)
 
     def _read_outputs(self):
         """The active outputs by sway's names, once the X screen lists as many."""
@@ -518,12 +536,7 @@ class Sway(WaylandSession):
         self.run(["grim", "-t", "ppm", *(["-c"] if cursor else []), path + ".ppm"], timeout=30)
 
     def key(self, name):
-        # wtype drops the first key after it connects: a shift press goes first.
-        *modifiers, key = name.split("+") if len(name) > 1 else [name]
-        pressed = [a for m in modifiers for a in ("-M", m)]
-        released = [a for m in modifiers for a in ("-m", m)]
-        self.run(["wtype", "-k", "Shift_L", *pressed,
-                  *(["-k", key] if len(key) > 1 else [key]), *released])
+        press_keys(self._keyboard.key, name)
 
     def move_pointer(self, x, y):
         self._pointer.move(x, y)
@@ -609,14 +622,7 @@ class KWin(WaylandSession):
     def key(self, name):
         if self._input is None:
             return self.run(["xdotool", "key", name])
-        code = _EVDEV[name.lower()]
-        shift = name.isupper()
-        if shift:
-            self._input.key(42, True)
-        self._input.key(code, True)
-        self._input.key(code, False)
-        if shift:
-            self._input.key(42, False)
+        press_keys(self._input.key, name)
 
     def move_pointer(self, x, y):
         if self._input is None:
@@ -667,6 +673,17 @@ class Gnome(WaylandSession):
 
     def ready(self):
         self._at = None
+        # The remote-desktop session drops what comes as it starts: a shift first.
+        self._bus_command("gnome-key", _KEYSYMS["shift"], 1)
+        self._bus_command("gnome-key", _KEYSYMS["shift"], 0)
+        time.sleep(0.5)
+
+    def _read_outputs(self):
+        """The outputs by the shell's names for its virtual monitors (Meta-0...)."""
+        found = super()._read_outputs()
+        for index, output in enumerate(found or []):
+            output.name = f"Meta-{index}"
+        return found
 
     def take_shot(self, path, cursor):
         png = path + ".png"
@@ -676,9 +693,12 @@ class Gnome(WaylandSession):
         self._png_to_ppm(png, path)
 
     def key(self, name):
-        keysym = _KEYSYMS.get(name, ord(name) if len(name) == 1 else None)
-        self._bus_command("gnome-key", keysym, 1)
-        self._bus_command("gnome-key", keysym, 0)
+        *modifiers, key = name.split("+") if len(name) > 1 else [name]
+        keysyms = [_KEYSYMS[m] for m in modifiers] + [_KEYSYMS.get(key, ord(key[0]))]
+        for keysym in keysyms:
+            self._bus_command("gnome-key", keysym, 1)
+        for keysym in reversed(keysyms):
+            self._bus_command("gnome-key", keysym, 0)
 
     def move_pointer(self, x, y):
         # Only relative motion without a screen cast: first to the layout's corner.
