@@ -6,6 +6,7 @@ the screen back from the compositor; keys and clicks go through the compositor.
 A compositor's class is made by session_case(wayland.Sway, expected_failures=...):
 expected_failures names the cases that the program does not pass there yet."""
 
+import functools
 import time
 import unittest
 
@@ -215,11 +216,16 @@ class Behaviours:
         prog.check_alive()
 
 
+def _copy(case):
+    return functools.wraps(case)(lambda self: case(self))
+
+
 def session_case(session, expected_failures=(), skipped=None):
     """A test case class running Behaviours on one session; skipped: case -> reason."""
     attributes = {"desktop_class": session}
     for name in expected_failures:
-        attributes[name] = unittest.expectedFailure(getattr(Behaviours, name))
+        # A copy: the mark goes on the function itself, which every session shares.
+        attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))
     for name, reason in (skipped or {}).items():
         attributes[name] = unittest.skip(reason)(getattr(Behaviours, name))
     return type(session.name.capitalize(), (Behaviours, program.DesktopTestCase), attributes)
