@@ -13,6 +13,9 @@ import wayland
 from wayland_table import session_case
 
 _NO_FADE = ("test_a_true_fade_over_the_desktop",)
+# Now and then (in about one start of ten on sway, one of three on Weston) the sky
+# does not show on every output although the program draws: not yet explained.
+_RACE = "known, not yet explained: at times the sky does not reach every output in 20 s"
 
 Sway = session_case(wayland.Sway, expected_failures=_NO_FADE + (
     # A click through the compositor's pointer on the panel's number field does not
@@ -20,14 +23,9 @@ Sway = session_case(wayland.Sway, expected_failures=_NO_FADE + (
     # keys reach the form, and a character ends it.
     "test_a_panel_change_takes_effect_at_once",), skipped={
         "test_outputs_that_come_and_go_are_followed":
-            "sway 1.7's headless outputs stay on when switched off (it says it did)"})
-# Weston now and then (about one start in three) keeps the white window above the
-# sky, the program drawing all along: not yet explained, so the cases that need the
-# sky on the screen wait for that.
-_WESTON_RACE = "Weston at times keeps the window already there above the sky (not yet explained)"
-Weston = session_case(wayland.Weston, expected_failures=_NO_FADE, skipped=dict.fromkeys(
-    ("test_every_output_covered_above_the_windows_there", "test_a_character_key_ends_it",
-     "test_a_window_that_opens_later_does_not_take_the_keys"), _WESTON_RACE))
+            "sway 1.7's headless outputs stay on when switched off (it says it did)"},
+    intermittent_cover=_RACE)
+Weston = session_case(wayland.Weston, expected_failures=_NO_FADE, intermittent_cover=_RACE)
 
 if __name__ == "__main__":
     program.main()

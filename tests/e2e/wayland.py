@@ -195,6 +195,9 @@ class WaylandSession(Desktop):
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
+    # Started anew for every case: what a compositor keeps between cases (sway: the
+    # focus, where windows went) must not decide the next.
+    fresh_per_case = False
     composites = False
     hidden = ()  # folders the compositor must find empty
 
@@ -220,7 +223,8 @@ class WaylandSession(Desktop):
         if os.geteuid() != 0:
             raise unittest.SkipTest("the Wayland sessions need root to start them as nobody")
         for d in (self.home, self.runtime):
-            os.makedirs(d, mode=0o700, exist_ok=True)
+            shutil.rmtree(d, ignore_errors=True)  # nothing of a session before
+            os.makedirs(d, mode=0o700)
             os.chown(d, *NOBODY)
         os.chmod(self.workdir, 0o755)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
@@ -492,6 +496,7 @@ def _pixel(shot, x, y):
 
 class Sway(WaylandSession):
     name = "sway"
+    fresh_per_case = True
     tools = ("sway", "swaymsg", "grim", "xkbcomp", "Xwayland")
     output_count = 2
     OUTPUTS = [("HEADLESS-1", 1920, 1080, 0), ("HEADLESS-2", 1280, 1024, 1920)]

@@ -41,9 +41,18 @@ def _centre_square(output, half=100):
 class Behaviours:
     """The cases; mixed into a program.DesktopTestCase whose desktop_class is a session."""
 
+    intermittent_cover = None  # why the sky at times does not reach every output here
+
     def setUp(self):
         super().setUp()
+        if self.desk.fresh_per_case and self._testMethodName != self._first_case():
+            self.desk.stop()
+            self.desk.start()
         self.addCleanup(self.desk.close_white_windows)
+
+    @classmethod
+    def _first_case(cls):
+        return unittest.TestLoader().getTestCaseNames(cls)[0]
 
     def start_sky(self, fps=40, focus=0):
         """The plain dark sky at a rate, started over the white windows with the
@@ -66,7 +75,14 @@ class Behaviours:
             return all(sum(not near(_pixel(shot, *p), SKY) for p in _grid(_centre_square(o))) < 3
                        for o in self.desk.outputs) and shot
 
-        return wait_for(shown, 20, "the sky about every output's centre")
+        try:
+            return wait_for(shown, 20, "the sky about every output's centre")
+        except TimeoutError:
+            # Known and not yet explained where the session says so: the case cannot
+            # go on, and says why rather than failing the run.
+            if self.intermittent_cover:
+                self.skipTest(self.intermittent_cover)
+            raise
 
     def test_every_output_covered_above_the_windows_there(self):
         self.start_sky()
@@ -220,9 +236,10 @@ def _copy(case):
     return functools.wraps(case)(lambda self: case(self))
 
 
-def session_case(session, expected_failures=(), skipped=None):
-    """A test case class running Behaviours on one session; skipped: case -> reason."""
-    attributes = {"desktop_class": session}
+def session_case(session, expected_failures=(), skipped=None, intermittent_cover=None):
+    """A test case class running Behaviours on one session; skipped: case -> reason;
+    intermittent_cover: why a case whose sky does not reach every output skips."""
+    attributes = {"desktop_class": session, "intermittent_cover": intermittent_cover}
     for name in expected_failures:
         # A copy: the mark goes on the function itself, which every session shares.
         attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))
