@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -177,9 +178,12 @@ void TForm::Impl::Resized() {
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
+// A window manager may put a full-screen window on a monitor of its choosing (sway
+// puts it on the focused one): the other monitors' surfaces follow the form there.
 void TForm::Impl::Moved() {
   container->setGeometry(SurfaceBounds());
   form->FrameMayHaveArrived();
+  form->CoverMonitors();
 }
 
 // The whole client area, unless it is larger than the desktop (another client
@@ -485,9 +489,12 @@ bool TForm::FullScreen() const {
          impl_->widget->isVisible();
 }
 
+// The monitor the form is on is the one its window is on now: Qt updates the
+// widget's screen only after it has told it of the move.
 void TForm::CoverMonitors() {
   QWidget* w = impl_->widget;
-  impl_->monitors->Cover(FullScreen() ? w->screen() : nullptr);
+  QScreen* own = QGuiApplication::screenAt(w->geometry().center());
+  impl_->monitors->Cover(FullScreen() ? (own ? own : w->screen()) : nullptr);
 }
 
 // A monitor came, went or moved.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Compositor.h"
 #include "Termination.h"
 
 namespace {
@@ -70,13 +71,18 @@ TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
 }
 
 // It never takes the keyboard from the form's window: keys typed while the pointer
-// is over it still reach it where the focus follows the pointer.
+// is over it still reach it where the focus follows the pointer. Where the window
+// manager cannot put a full-screen window on a monitor of its own (sway's puts each
+// new one on the focused output, over the form's), it stays out of its hands: the
+// compositor shows it where it is, above the managed windows.
 TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
     : TDeviceContext(*own.window_) {
   own_ = &own;
   monitor_ = monitor;
-  setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-           Qt::WindowDoesNotAcceptFocus);
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus;
+  if (!FullScreenPerMonitor()) flags |= Qt::BypassWindowManagerHint;
+  setFlags(flags);
   setScreen(monitor);
   setGeometry(monitor->geometry());
 }
