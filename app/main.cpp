@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Form1.h"
 #include "Process.h"
+#include "ProgramIcon.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
   if (id && !window) return NoHostWindow(*id);
   Application->Initialize();
+  Application->SetIcon(ProgramIcon());
   const TWindowId host = window.value_or(0);
   if (window && !WindowExists(host)) return NoHostWindow(*id);
   // Without an id, --root draws on the root window (or the virtual root).

@@ -9,7 +9,9 @@
 
 #include <exception>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ class TApplication final {
   void StartedAs(const char* path);
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 
+  // The program's icon, a PNG picture for each size that task bars and window
+  // switchers choose from; every window the program maps carries it.
+  void SetIcon(std::vector<std::span<const std::uint8_t>> pictures);
+
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
   // The window that forms created from now on are drawn into, owned by another
@@ -90,12 +96,14 @@ class TApplication final {
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
   [[noreturn]] void NoDisplay() const;
+  void ShowIcon() const;
 
   // The Qt application object.
   struct Impl;
   std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::span<const std::uint8_t>> icon_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
   bool closing_ = false;

@@ -129,6 +129,7 @@ class TForm : public TWinControl {
  private:
   void ApplyWindowFlags();
   void NameForWindowLists();
+  void ShowName();
   void ShowInState();
   void ApplyBounds();
   void FrameMayHaveArrived();
