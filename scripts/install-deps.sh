@@ -13,10 +13,11 @@ set -euo pipefail
 
 # Compilers, CMake and the headers and libraries the program and its tests link.
 # libxkbcommon-dev: Qt's CMake package looks for XKB for its private Gui module,
-# and says "Could NOT find XKB" when it is missing.
+# and says "Could NOT find XKB" when it is missing. dpkg-dev: dpkg-buildflags,
+# Debian's hardening flags, which the build takes as it is configured.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev dpkg-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
@@ -33,8 +34,8 @@ test=(
   xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
 )
-# make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
-# with file).
+# make deb: the package's library dependencies (dpkg-shlibdeps, in dpkg-dev, which
+# reads files with file).
 package=(dpkg-dev file)
 fuzz=(clang libclang-rt-dev)
 # The sources' layout and their static analysis, which make test checks.
