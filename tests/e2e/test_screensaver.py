@@ -483,8 +483,11 @@ class ScreenSaver(program.DesktopTestCase):
         pid = wait_for(lambda: pid_of(prog.path("skyturn")), 15,
                        "the dialogue to start the program in its preview")
         args = wait_for(lambda: arguments_of(pid), 5, "the program's arguments")
-        self.assertEqual(args[0], "--window-id", args)
-        preview = self.desk.geometry(int(args[1], 0))[:4]
+        # The description of an installed package, when the machine has one, adds
+        # its --root in front: the window's id comes after it.
+        self.assertIn(args[:-2], [[], ["--root"]], args)
+        self.assertEqual(args[-2], "--window-id", args)
+        preview = self.desk.geometry(int(args[-1], 0))[:4]
         self.assertLess(preview[2] * preview[3], SCREEN_WIDTH * SCREEN_HEIGHT / 4,
                         f"a preview of {preview}")
         self.wait_sky_fills(preview, "in the preview")
