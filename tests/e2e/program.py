@@ -35,6 +35,7 @@ main() exits 77 when every case was skipped, which CTest shows as skipped.
 import datetime
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -277,11 +278,13 @@ class Program:
 
     def output_text(self):
         """The end of what the program wrote to its standard output and error."""
-        return (self._text(self.output) + "\n" + self.error_text()).strip()[-800:]
+        return (self._text(self.output) + "\n" + self._text(self.errors)).strip()[-800:]
 
     def error_text(self):
-        """What the program wrote to its standard error."""
-        return self._text(self.errors)
+        """What the program wrote to its standard error, without the lines that the
+        runtime of a sanitizer build adds ("==PID==WARNING: ...")."""
+        return "".join(line for line in self._text(self.errors).splitlines(keepends=True)
+                       if not re.match(r"==\d+==", line))
 
     @staticmethod
     def _text(path):
