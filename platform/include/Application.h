@@ -7,9 +7,9 @@
 // report, and the program goes on.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>

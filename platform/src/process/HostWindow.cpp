@@ -20,15 +20,13 @@ namespace {
 // the window manager's to place or stack.
 std::atomic<bool> hosting{false};
 
-bool IsWindowStateRequest(const char* event) {
+bool IsWindowStateRequest(xcb_connection_t* c, const char* event) {
   const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
   if ((message->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-  static const xcb_atom_t state = [] {
-    xcb_connection_t* c = XConnection();
+  static const xcb_atom_t state = [c] {
     constexpr std::string_view kName = "_NET_WM_STATE";
     xcb_intern_atom_reply_t* reply =
-        c ? xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, kName.size(), kName.data()), nullptr)
-          : nullptr;
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, kName.size(), kName.data()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -47,10 +45,10 @@ bool IsWindowStateRequest(const char* event) {
 extern "C" xcb_void_cookie_t xcb_send_event(xcb_connection_t* c, uint8_t propagate,
                                             xcb_window_t destination, uint32_t event_mask,
                                             const char* event) {
-  using Send = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t,
-                                     const char*);
+  using Send =
+      xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
   static const auto send = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "xcb_send_event"));
-  if (hosting && IsWindowStateRequest(event)) return {};
+  if (hosting && IsWindowStateRequest(c, event)) return {};
   return send(c, propagate, destination, event_mask, event);
 }
 
