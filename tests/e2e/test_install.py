@@ -276,8 +276,12 @@ class Installed(program.DesktopTestCase):
                          "non-free/graphics")
         text = run(["lintian", "--fail-on", "error", "-I", "--pedantic", self.package])
         self.assertNotIn("\nE: ", "\n" + text, f"lintian: {text}")
-        # Built as Debian builds its packages: BIND_NOW, fortified calls, stack protector.
-        self.assertNotIn("hardening-", text, f"lintian: {text}")
+        # Built as Debian builds its packages: BIND_NOW, fortified calls, stack protector
+        # (not the sanitizers' build, whose own checks take their place).
+        with open(os.path.join(self.build, "CMakeCache.txt")) as f:
+            sanitized = "SKYTURN_SANITIZE:BOOL=ON" in f.read().splitlines()
+        if not sanitized:
+            self.assertNotIn("hardening-", text, f"lintian: {text}")
 
     def test_a_package_of_a_later_commit_upgrades_the_one_before(self):
         # A clone of the source's history, whose commits the packages count: the
