@@ -73,6 +73,8 @@ class TForm : public TWinControl {
   // Closes the window; closing the main form ends the message loop.
   void Close();
 
+  // The name a window frame shows; without a frame, the window is named by what
+  // task bars list it as (TFormOwner::ListedName).
   void SetCaption(const std::string& caption);
 
   int Left() const;
