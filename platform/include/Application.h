@@ -84,7 +84,9 @@ class TApplication final {
   void FormClosed(const TForm& form);
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
-  [[noreturn]] void NoDisplay() const;
+  // Says the program needs an X display, or (screenMissing) the screen DISPLAY
+  // names, and ends with status 1.
+  [[noreturn]] void NoDisplay(bool screenMissing) const;
   void ShowIcon() const;
 
   struct Impl;
@@ -94,6 +96,8 @@ class TApplication final {
   std::vector<std::span<const std::uint8_t>> icon_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
+  // The form whose shutdown is running, out of forms_ by then.
+  TForm* destroying_ = nullptr;
   bool closing_ = false;
   bool reporting_ = false;
   bool signalled_ = false;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Termination.h"
@@ -20,13 +22,35 @@ void OpenStandardDescriptors() {
   }
 }
 
+// A pipe's reader may stop reading (a launcher that never reads what it asked for):
+// standard error on a pipe of its own that never waits loses the lines that find
+// it full, and the program goes on. The pipe is opened anew for this, as the flag
+// on the launcher's own end would change it for every process that shares it.
+void StandardErrorNeverWaits() {
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  ::dup3(fd, STDERR_FILENO, 0);
+  ::close(fd);
+}
+
 }  // namespace
 
 void PrepareProcess() {
   OpenStandardDescriptors();
+  StandardErrorNeverWaits();
   // The drawing is GLX: the window framework's platform is X11 whatever the
   // session names (Wayland's, an empty one, a list).
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();
+}
+
+void EndAsSignalled() {
+  const int signal = CaughtSignal();
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
