@@ -81,6 +81,8 @@ class TForm : public TWinControl {
   // Closes the window; closing the main form ends the message loop.
   void Close();
 
+  // The name a window frame shows; without a frame, the window is named by what
+  // task bars list it as (TFormOwner::ListedName).
   void SetCaption(const std::string& caption);
 
   int Left() const;
@@ -143,6 +145,7 @@ class TForm : public TWinControl {
  private:
   void ApplyWindowFlags();
   void NameForWindowLists();
+  void ShowName();
   void ShowInState();
   void ApplyBounds();
   void FrameMayHaveArrived();

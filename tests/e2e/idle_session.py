@@ -44,7 +44,7 @@ class IdleOnWayland:
         def shown():
             watcher.check_alive()
             for pid in sky_runs(watcher):
-                windows = self.desk.windows(pid, "Form1")
+                windows = self.desk.windows(pid, watcher.title)
                 if windows:
                     return windows[0]
             return None

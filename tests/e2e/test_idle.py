@@ -202,7 +202,7 @@ class Idle(program.DesktopTestCase):
         def shown():
             watcher.check_alive()
             for pid in sky_runs(watcher):
-                windows = self.desk.windows(pid, "Form1")
+                windows = self.desk.windows(pid, watcher.title)
                 if windows:
                     return pid, windows[0]
             return None
@@ -301,7 +301,7 @@ class Idle(program.DesktopTestCase):
         self.addCleanup(session.stop)
         prog = self.program({SKY_FILE: MARKER_SKY})
         prog.start(["--idle", f"{DELAY}s"], env=dict(session.program_env, **prog.xdg_folders()))
-        pid = wait_for(lambda: [p for p in sky_runs(prog) if session.windows(p, "Form1")],
+        pid = wait_for(lambda: [p for p in sky_runs(prog) if session.windows(p, prog.title)],
                        LATEST + 5, "the sky to show")[0]
         session.stop()
         self.assertEqual(prog.proc.wait(15), 0)

@@ -124,6 +124,12 @@ TShiftState ShiftOf(const QMouseEvent* event) {
          (event->type() == QEvent::MouseButtonDblClick ? ssDouble : 0);
 }
 
+// What task bars and window lists call the form's window: the application title.
+QString ListedName() {
+  const TFormOwner& owner = TForm::Owner();
+  return QString::fromStdString(owner.ListedName ? owner.ListedName() : std::string());
+}
+
 }  // namespace
 
 TForm::Impl::Impl(TForm* owner)
@@ -295,7 +301,13 @@ void TForm::Close() {
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
-  impl_->widget->setWindowTitle(ToQString(caption));
+  ShowName();
+}
+
+// The caption shows only in a frame; a window without one is named as the window
+// lists name it, by the application title.
+void TForm::ShowName() {
+  impl_->widget->setWindowTitle(borderStyle_ == bsNone ? ListedName() : ToQString(caption_));
 }
 
 int TForm::Left() const { return shown_ ? impl_->widget->frameGeometry().x() : left_; }
@@ -385,6 +397,7 @@ void TForm::ApplyWindowFlags() {
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
   QWidget* w = impl_->widget;
   if (w->windowFlags() == flags) return;
+  ShowName();
   // NOTE: Qt hides a window whose flags change and makes its native window anew; the
   // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
@@ -401,8 +414,7 @@ void TForm::ApplyWindowFlags() {
 // every native window the form gets.
 void TForm::NameForWindowLists() {
   QWidget* w = impl_->widget;
-  const QString title =
-      QString::fromStdString(Owner().ListedName ? Owner().ListedName() : std::string());
+  const QString title = ListedName();
   w->setWindowIconText(title);
   xcb_connection_t* c = XConnection();
   if (!c || !w->internalWinId()) return;

@@ -91,6 +91,7 @@ void TDeviceContext::Cover() {
   if (!monitor_) return;
   setScreen(monitor_);
   setGeometry(monitor_->geometry());
+  setTitle(window_->windowTitle());  // named as the form's window is
   // The window manager sizes a full-screen window to its monitor; without one the
   // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
   setWindowStates(Qt::WindowFullScreen);
