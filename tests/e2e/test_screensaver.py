@@ -125,7 +125,8 @@ def process_ended(pid):
     not collected yet."""
     try:
         return _stat_fields(pid)[0] in "ZX"
-    except FileNotFoundError:
+    # Reaped between the open and the read, its file reads as "no such process".
+    except (FileNotFoundError, ProcessLookupError):
         return True
 
 
