@@ -16,6 +16,7 @@ EARLIEST, LATEST = DELAY - 0.5, DELAY + 6
 
 
 def sky_runs(watcher):
+    """The pids of the watcher's runs of the sky."""
     pid = watcher.proc.pid
     try:
         with open(f"/proc/{pid}/task/{pid}/children") as f:

@@ -16,6 +16,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import Desktop, ToolError, wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
+from idle_session import sky_runs
 from program import MARKER_SKY, SHUTDOWN_LINES, Failure, expect
 
 DELAY = 3
@@ -157,16 +158,6 @@ class SessionBus:
         self.daemon.terminate()
         self.daemon.wait(5)
         self.daemon.stdout.close()
-
-
-def sky_runs(watcher):
-    """The pids of the watcher's runs of the sky."""
-    pid = watcher.proc.pid
-    try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
 
 
 class Idle(program.DesktopTestCase):
