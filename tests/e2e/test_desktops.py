@@ -22,9 +22,7 @@ class _OnRequest:
         super().start()
 
 
-# KWin hands the keyboard to a window that opens later, over the full-screen sky.
-KWin = session_case(type("KWin", (_OnRequest, wayland.KWin), {}), expected_failures=(
-    "test_a_window_that_opens_later_does_not_take_the_keys",))
+KWin = session_case(type("KWin", (_OnRequest, wayland.KWin), {}))
 Gnome = session_case(type("Gnome", (_OnRequest, wayland.Gnome), {}))
 
 if __name__ == "__main__":
