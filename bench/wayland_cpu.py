@@ -4,7 +4,7 @@ headless Wayland sessions of the end-to-end suite (tests/e2e/wayland.py), agains
 the same program full screen on a private Xvfb of each output's size.
 
 Every output is a surface of its own, so a session's reference is the sum of the
-Xvfb figures of its outputs' sizes. Frames are the render timer's ticks in the
+Xvfb figures of its outputs' sizes, measured right after the session. Frames are the render timer's ticks in the
 program's log over a fixed window (each draws a frame on every output while the
 sky is seen); CPU is the program's utime+stime over that window, the compositor's
 process tree's (Xwayland included) and Xvfb's beside it. Run as root: the sessions
@@ -12,7 +12,8 @@ and the program run as nobody.
 
   bench/wayland_cpu.py [--program build/skyturn] [--sky build/Sky.bmp]
                        [--sessions "sway weston kwin gnome"] [--fps "5 20"]
-                       [--seconds 10] [--threads 1] [--mode "x11 wayland"] [--keep]
+                       [--seconds 10] [--threads 1] [--mode "x11 wayland"] [--rounds 1]
+                       [--keep]
 
 --mode x11 runs the program on the session's Xwayland (no WAYLAND_DISPLAY for it),
 wayland as the session starts it (a Wayland client of its own where the program
@@ -116,7 +117,7 @@ def measure(args, work, label, fps, env, servers):
     return (frames, (c1 - c0) * per_frame, (s1 - s0) * per_frame), ""
 
 
-def xvfb_rows(args, work, sizes):
+def xvfb_rows(args, work, sizes, after):
     """{(size, fps): figures} for the program on a private Xvfb of each size."""
     rows = {}
     for size in sizes:
@@ -131,7 +132,7 @@ def xvfb_rows(args, work, sizes):
         env = {"PATH": os.environ["PATH"], "DISPLAY": display, "LANG": "C.UTF-8"}
         try:
             for fps in args.fps:
-                rows[size, fps], why = measure(args, work, f"xvfb-{size}", fps, env,
+                rows[size, fps], why = measure(args, work, f"xvfb-{after}-{size}", fps, env,
                                                lambda: [xvfb.pid])
                 print_row(f"xvfb {size}", fps, rows[size, fps], why)
         finally:
@@ -182,6 +183,7 @@ def main():
     parser.add_argument("--seconds", default=10, type=float)
     parser.add_argument("--threads", default=1, type=int)
     parser.add_argument("--mode", default=["x11", "wayland"], type=str.split)
+    parser.add_argument("--rounds", default=1, type=int)
     parser.add_argument("--keep", action="store_true")
     global ARGS
     ARGS = args = parser.parse_args()
@@ -191,15 +193,14 @@ def main():
     work = tempfile.mkdtemp(prefix="skyturn-bench.")
     os.chmod(work, 0o755)
     try:
-        measured = {}
-        for name in args.sessions:
+        for name in [n for _ in range(args.rounds) for n in args.sessions]:
             try:
-                measured[name] = session_rows(args, work, name, args.mode)
+                outputs, rows = session_rows(args, work, name, args.mode)
             except (ToolError, TimeoutError) as e:
                 print(f"# {name}: not measured: {str(e).splitlines()[0]}", flush=True)
-        sizes = sorted({size for sizes, _ in measured.values() for size in sizes})
-        xvfb = xvfb_rows(args, work, sizes)
-        for name, (outputs, rows) in measured.items():
+                continue
+            # Right after the session: the machine's other load changes over minutes.
+            xvfb = xvfb_rows(args, work, sorted(set(outputs)), name)
             for (mode, fps), (figures, why) in rows.items():
                 parts = [xvfb.get((size, fps)) for size in outputs]
                 reference = sum(p[1] for p in parts) if all(parts) else None
