@@ -65,8 +65,8 @@ class Run:
     """The program full screen at a rate, as nobody, in a folder of its own."""
 
     def __init__(self, args, work, label, fps, env):
-        self.dir = os.path.join(work, f"run-{label}-{fps}")
-        os.makedirs(self.dir)
+        self.dir = tempfile.mkdtemp(prefix=f"run-{label}-{fps}-", dir=work)
+        os.chmod(self.dir, 0o755)
         shutil.copy2(args.program, os.path.join(self.dir, "skyturn"))
         shutil.copy2(args.sky, os.path.join(self.dir, SKY_FILE))
         with open(os.path.join(self.dir, SETTINGS_FILE), "wb") as f:
@@ -154,8 +154,7 @@ def print_row(label, fps, figures, note, reference=None):
 def session_rows(args, work, name, modes):
     """Starts the session, measures the program in each mode at each rate, stops it;
     returns its output sizes and {(mode, fps): figures}."""
-    desk = wayland.SESSIONS[name](os.path.join(work, name))
-    os.makedirs(desk.workdir)
+    desk = wayland.SESSIONS[name](tempfile.mkdtemp(prefix=name + "-", dir=work))
     desk.start()
     rows = {}
     try:
