@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> id = HostWindowId(line);
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
   if (id && !window) return NoHostWindow(*id);
+  if (id || line.Root) UseX11();
   Application->Initialize();
   const TWindowId host = window.value_or(0);
   if (window && !WindowExists(host)) return NoHostWindow(*id);

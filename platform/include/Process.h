@@ -4,8 +4,12 @@
 
 // Standard input, output and error are open (on /dev/null where a launcher left
 // one closed), so that no file or connection opened later takes their numbers;
-// the window framework runs on X11, whatever platform the environment names;
+// the window framework runs on the session's own Wayland compositor where one
+// answers, on X11 otherwise, whatever platform the environment names;
 // writing to a pipe nobody reads is an error, not the end of the process; and
 // SIGTERM, SIGINT and SIGHUP end the process at once with status 0 until the
 // main form's start-up begins, which has touched no file yet.
 void PrepareProcess();
+// Another program's window to draw into is an X window: the window framework runs
+// on X11 whatever the session. Before TApplication::Initialize.
+void UseX11();

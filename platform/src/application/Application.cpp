@@ -37,9 +37,8 @@ constexpr const char* kWindowInstance = "skyturn";
 constexpr const char* kWindowClass = "Skyturn";
 
 // The environment the program's window needs, unless the user chose otherwise
-// (the program's own main chooses X11 whatever the session says, Process.h).
+// (the program's own main chooses the platform by the session, Process.h).
 void PrepareEnvironment() {
-  // The drawing is X11 and GLX; under Wayland it runs through XWayland.
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
   // One textured square a frame: llvmpipe's thread per core costs more CPU in

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QLibraryInfo>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "Termination.h"
 
@@ -20,13 +22,24 @@ void OpenStandardDescriptors() {
   }
 }
 
+// Qt's Wayland platform, as Debian's qt6-wayland installs it.
+bool WaylandPlatformInstalled() {
+  const std::string plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+  return ::access((plugins + "/platforms/libqwayland-egl.so").c_str(), R_OK) == 0;
+}
+
 }  // namespace
 
 void PrepareProcess() {
   OpenStandardDescriptors();
-  // The drawing is GLX: the window framework's platform is X11 whatever the
-  // session names (Wayland's, an empty one, a list).
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // What the session offers decides, whatever QT_QPA_PLATFORM names: a screen
+  // saver's host window is an X window, and so is every window where no Wayland
+  // compositor answers (an X session, or Qt without its Wayland platform).
+  const char* host = std::getenv("XSCREENSAVER_WINDOW");
+  const bool wayland = !(host && *host) && WaylandPlatformInstalled() && WaylandAnswers();
+  setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();
 }
+
+void UseX11() { setenv("QT_QPA_PLATFORM", "xcb", 1); }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -128,3 +129,13 @@ bool DisplayReachable() {
   xcb_disconnect(connection);
   return reached;
 }
+
+bool WaylandAnswers() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) return false;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display) wl_display_disconnect(display);
+  return display != nullptr;
+}
+
+bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

@@ -159,6 +159,9 @@ TForm::Impl::Impl(TForm* owner)
   // is never seen; painting it would cost a backing store as large as the window,
   // shared with the X server. Qt makes one only once a control is painted.
   widget->setAttribute(Qt::WA_NoSystemBackground);
+  // On Wayland the surface is a part of the window's own surface, blended over it
+  // by its alpha: the window under it is transparent, so the desktop shows.
+  if (OnWayland()) widget->setAttribute(Qt::WA_TranslucentBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
   monitors = std::make_unique<TMonitorSurfaces>(*surface, [owner] { owner->MonitorsChanged(); });
@@ -194,6 +197,8 @@ void TForm::Impl::Paint() {
 
 void TForm::Impl::Resized() {
   container->setGeometry(widget->rect());
+  // Held by the form's window itself on Wayland (TDeviceContext::EnsureNative).
+  if (surface->parent() == widget->windowHandle()) surface->setGeometry(widget->rect());
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
@@ -202,7 +207,7 @@ void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
 void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
   monitors->SetOpacity(opacity);
-  widget->setWindowOpacity(opacity / 255.0);
+  if (!OnWayland()) widget->setWindowOpacity(opacity / 255.0);
 }
 
 void TForm::Impl::Closed() {

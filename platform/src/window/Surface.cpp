@@ -22,13 +22,16 @@ const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::registerEve
 
 QSurfaceFormat SurfaceFormat() {
   QSurfaceFormat format;
+  // The Wayland compositor blends each surface over what lies under it by the
+  // alpha of its pixels: the fade is drawn in the frame itself.
+  const int alpha = OnWayland() ? 8 : 0;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);  // fixed-function calls
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   format.setRedBufferSize(8);
   format.setGreenBufferSize(8);
   format.setBlueBufferSize(8);
-  format.setAlphaBufferSize(0);
+  format.setAlphaBufferSize(alpha);
   format.setDepthBufferSize(0);
   format.setStencilBufferSize(0);
   // The render timer paces the frames; waiting for a vertical blank would only
@@ -59,6 +62,32 @@ void KeepOutOfWindowLists(WId window) {
   if (std::find(atoms.begin(), atoms.end(), xcb_atom_t{XCB_ATOM_NONE}) != atoms.end()) return;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), atoms[0],
                       XCB_ATOM_ATOM, 32, 2, &atoms[1]);
+}
+
+// The frame drawn, opaque, on a surface with alpha, scaled to show at this opacity:
+// the compositor takes its pixels as premultiplied by their alpha. Every state it
+// changes is put back.
+void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+               GL_TRANSFORM_BIT);
+  glViewport(0, 0, pixels.width(), pixels.height());
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  // Each channel, alpha included, times a: the frame's alpha is 1 throughout.
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  const GLfloat a = static_cast<GLfloat>(opacity) / 255;
+  glColor4f(a, a, a, a);
+  glRectf(-1, -1, 1, 1);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
 }
 
 }  // namespace
@@ -101,6 +130,15 @@ void TDeviceContext::Invalidate() {
 void TDeviceContext::EnsureNative() {
   if (handle()) return;  // every frame binds the context: keep that path short
   if (!monitor_) window_->winId();
+  // NOTE: Qt's Wayland platform gives the form's window container a surface of
+  // its own that is never drawn, so never shown: whatever lies on it is unseen
+  // too. The surface goes straight on the form's window, which the container
+  // fills from its corner.
+  if (!monitor_ && OnWayland()) {
+    setParent(window_->windowHandle());
+    setGeometry(QRect(QPoint(0, 0), window_->size()));
+    setVisible(true);
+  }
   create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
@@ -136,7 +174,7 @@ QSize TDeviceContext::ClientSize() const {
 
 void TDeviceContext::SetOpacity(std::uint8_t opacity) {
   opacity_ = opacity;
-  if (monitor_) setOpacity(opacity / 255.0);
+  if (monitor_ && !OnWayland()) setOpacity(opacity / 255.0);
 }
 
 // A surface moved or resized during the fade no longer covers the picture taken;
@@ -149,6 +187,11 @@ void TDeviceContext::Swap(QOpenGLContext& context) {
     } else if (!CompositingManagerRuns()) {
       backdrop_->DrawOver(opacity_);
     }
+  }
+  if (opacity_ < 255 && format().alphaBufferSize() > 0) {
+    const qreal ratio = devicePixelRatio();
+    ScaleByOpacity({static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)},
+                   opacity_);
   }
   context.swapBuffers(this);
 }
