@@ -34,8 +34,9 @@ deb: DEPS = build run package
 fuzz: DEPS = build fuzz
 format: DEPS = format
 tidy: DEPS = build tidy
+test-desktops: DEPS = build run test desktops
 
-.PHONY: deps configure build run install deb test tidy test-asan fuzz format check-format check-layers clean
+.PHONY: deps configure build run install deb test test-desktops tidy test-asan fuzz format check-format check-layers clean
 
 deps:
 	./scripts/install-deps.sh $(DEPS)
@@ -73,6 +74,11 @@ test: deps build check-format check-layers
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) WERROR=$(WERROR)
 	$(MAKE) tidy
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The end-to-end cases on the large Wayland desktops, KWin and GNOME Shell, run
+# headless (their packages are the desktops group); make test skips them.
+test-desktops: deps build
+	cd $(BUILD) && SKYTURN_DESKTOPS=1 ctest --output-on-failure -L desktops
 
 # clang-tidy's checks (.clang-tidy) over the project's sources, the fuzzers' too
 # once the fuzzing tree is built; any finding fails.

@@ -5,10 +5,10 @@
 #
 #   install-deps.sh [--list] GROUP...
 #
-# GROUP is build, run, test, package, fuzz, format, tidy or bench, or all of them: all. The
-# Makefile names the groups each of its commands needs (make run: build run; make
-# test: all). --list prints the groups' packages and locales, one a line, and
-# installs nothing.
+# GROUP is build, run, test, package, fuzz, format, tidy, bench or desktops, or all of
+# them but desktops: all. The Makefile names the groups each of its commands needs
+# (make run: build run; make test: all; make test-desktops: desktops too). --list
+# prints the groups' packages and locales, one a line, and installs nothing.
 set -euo pipefail
 
 # Compilers, CMake and the headers and libraries the program and its tests link.
@@ -26,12 +26,14 @@ run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth
 # strace, which shows what its settings dialogue reads), the desktop entry's, the
 # metainfo's and the package's checkers, an SVG renderer for the scalable icon,
 # several monitors on Xorg with the dummy video driver, laid out with xrandr
-# (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, and the
-# locales the tests run under (generated below).
+# (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, the locales
+# the tests run under (generated below), and two Wayland sessions run headless with
+# Xwayland: sway (screenshots by grim, keys by wtype) and Weston.
 test=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
   xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
+  xwayland sway grim wtype weston
 )
 # make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
 # with file).
@@ -43,13 +45,17 @@ tidy=(clang-tidy)
 # The benchmarks and the soak (bench/): glxinfo, by which they name the renderer;
 # a compositing manager for startup.sh --compositor.
 bench=(mesa-utils xcompmgr)
+# make test-desktops: the two large Wayland desktops, run headless on a session bus
+# of their own (dbus-run-session), their screenshots and input asked for over D-Bus
+# from Debian's Python (python3-dbus).
+desktops=(kwin-wayland gnome-shell dbus-daemon python3-dbus xwayland)
 
 # Russian, German and Turkish write numbers with a decimal comma; Turkish also
 # upper-cases i to a letter outside ASCII.
 test_locales=(ru_RU de_DE tr_TR)
 
 usage() {
-  echo "usage: $0 [--list] build|run|test|package|fuzz|format|tidy|bench|all..." >&2
+  echo "usage: $0 [--list] build|run|test|package|fuzz|format|tidy|bench|desktops|all..." >&2
   exit 2
 }
 
@@ -72,6 +78,7 @@ for group in "$@"; do
     format) packages+=("${format[@]}") ;;
     tidy) packages+=("${tidy[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
+    desktops) packages+=("${desktops[@]}") ;;
     all) packages+=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}" "${fuzz[@]}"
                     "${format[@]}" "${tidy[@]}" "${bench[@]}") locales+=("${test_locales[@]}") ;;
     *) usage ;;

@@ -216,6 +216,7 @@ class Desktop:
     manager, as a screen saver finds the screen."""
 
     composites = True  # xcompmgr beside the window manager
+    nobody_env = {}  # what a program run as nobody keeps of program_env
 
     def __init__(self, workdir, window_manager=True):
         self.workdir = workdir

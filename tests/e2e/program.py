@@ -187,6 +187,7 @@ class Program:
             argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + argv
             env = dict(env, HOME=self.dir)
             env.pop("XDG_RUNTIME_DIR", None)
+            env.update(self.desk.nobody_env)
         with open(self.output, "wb") as out, open(self.errors, "wb") as errors:
             self.proc = subprocess.Popen(argv, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                          stdout=out, stderr=errors,
