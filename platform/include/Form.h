@@ -127,7 +127,9 @@ class TForm : public TWinControl {
   class Impl;
 
  private:
-  void ApplyWindowFlags();
+  // Whether it showed the window anew, in its state.
+  bool ApplyWindowFlags();
+  bool Overlaid() const;
   void NameForWindowLists();
   void ShowInState();
   void ApplyBounds();

@@ -15,6 +15,7 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "HostWindow.h"
+#include "LayerShell.h"
 #include "Monitors.h"
 #include "QtLook.h"
 #include "Surface.h"
@@ -378,22 +379,32 @@ void TForm::SetFormStyle(TFormStyle style) {
   ApplyWindowFlags();
 }
 
-void TForm::ApplyWindowFlags() {
-  if (Hosted()) return;
+bool TForm::ApplyWindowFlags() {
+  if (Hosted()) return false;
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
+  // No role of Qt's own: the window goes on the overlay layer (LayerShell.h).
+  if (Overlaid()) flags |= Qt::BypassWindowManagerHint;
   QWidget* w = impl_->widget;
-  if (w->windowFlags() == flags) return;
+  if (w->windowFlags() == flags) return false;
   // Qt hides a window whose flags change and makes its native window anew; the
   // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
+  impl_->surface->LeaveWindow();
   w->setWindowFlags(flags);
-  if (wasVisible) {
-    ShowInState();
-    NameForWindowLists();
-    w->activateWindow();
-  }
+  if (!wasVisible) return false;
+  ShowInState();
+  NameForWindowLists();
+  w->activateWindow();
+  return true;
+}
+
+// Full screen on Wayland, where the compositor offers an overlay layer: there the
+// desktop shows through the fade, full-screen windows included.
+bool TForm::Overlaid() const {
+  return !Hosted() && windowState_ == wsMaximized && borderStyle_ == bsNone && OnWayland() &&
+         OverlayOffered();
 }
 
 // Task bars and window lists show the application title, while the frame shows
@@ -431,13 +442,17 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::ShowInState() {
-  if (Hosted()) return;
+  if (Hosted() || ApplyWindowFlags()) return;
   QWidget* w = impl_->widget;
   if (windowState_ == wsMaximized) {
     // Without a window manager nobody else resizes the window, so cover the
     // screen ourselves; with one, the full-screen state does the same.
     if (borderStyle_ == bsNone) {
       w->setGeometry(w->screen()->geometry());
+      if (Overlaid() && !w->isVisible()) {
+        w->winId();
+        PutOnOverlay(*w->windowHandle(), w->screen(), true);
+      }
       w->showFullScreen();
     } else {
       w->setGeometry(w->screen()->availableGeometry());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "LayerShell.h"
 #include "Termination.h"
 
 namespace {
@@ -103,8 +104,11 @@ TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
     : TDeviceContext(*own.window_) {
   own_ = &own;
   monitor_ = monitor;
-  setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-           Qt::WindowDoesNotAcceptFocus);
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus;
+  // No role of Qt's own: the surface goes on the overlay layer (LayerShell.h).
+  if (OnWayland() && OverlayOffered()) flags |= Qt::BypassWindowManagerHint;
+  setFlags(flags);
   setScreen(monitor);
   setGeometry(monitor->geometry());
 }
@@ -113,6 +117,12 @@ void TDeviceContext::Cover() {
   if (!monitor_) return;
   setScreen(monitor_);
   setGeometry(monitor_->geometry());
+  // The keys stay with the form's window.
+  if (flags() & Qt::BypassWindowManagerHint) {
+    if (!isVisible()) PutOnOverlay(*this, monitor_, false);
+    setVisible(true);
+    return;
+  }
   // The window manager sizes a full-screen window to its monitor; without one the
   // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
   setWindowStates(Qt::WindowFullScreen);
@@ -128,20 +138,35 @@ void TDeviceContext::Invalidate() {
 }
 
 void TDeviceContext::EnsureNative() {
-  if (handle()) return;  // every frame binds the context: keep that path short
+  // Every frame binds the context: keep that path short.
+  if (handle() && (monitor_ || !left_)) return;
   if (!monitor_) window_->winId();
   // NOTE: Qt's Wayland platform gives the form's window container a surface of
   // its own that is never drawn, so never shown: whatever lies on it is unseen
   // too. The surface goes straight on the form's window, which the container
   // fills from its corner.
   if (!monitor_ && OnWayland()) {
+    left_ = false;
     setParent(window_->windowHandle());
     setGeometry(QRect(QPoint(0, 0), window_->size()));
     setVisible(true);
+    create();
+    // A surface put on another takes its place there once that one is next
+    // drawn: the form's window is drawn again now.
+    window_->update();
+    Seen();
+    return;
   }
   create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
+}
+
+void TDeviceContext::LeaveWindow() {
+  if (monitor_ || !parent() || parent() != window_->windowHandle()) return;
+  left_ = true;
+  setVisible(false);
+  setParent(nullptr);
 }
 
 bool TDeviceContext::Seen() {

@@ -50,6 +50,9 @@ class TDeviceContext : public QWindow {
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
+  // Steps out of the form's window before Qt makes the window's native window anew
+  // (and deletes the windows in it); EnsureNative puts it back.
+  void LeaveWindow();
   // Whether anyone can see this surface now.
   bool Seen();
   // The form's other surfaces that anyone can see now; none for a covering one.
@@ -93,6 +96,7 @@ class TDeviceContext : public QWindow {
   TDeviceContext* own_ = nullptr;  // set on a covering surface
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
+  bool left_ = false;  // out of the form's window while Qt makes it anew
   std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;
