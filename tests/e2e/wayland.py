@@ -414,7 +414,9 @@ class WaylandSession(Desktop):
 
     def _all_white(self):
         shot = self.shot()
-        return all(_pixel(shot, *o.centre) == (255, 255, 255) for o in self.outputs)
+        # Off the centre, where the pointer may be drawn into the screenshot.
+        return all(_pixel(shot, o.left + o.width // 4, o.top + o.height // 4) == (255, 255, 255)
+                   for o in self.outputs)
 
     def place_full_screen(self, window, output):
         self.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,fullscreen"])

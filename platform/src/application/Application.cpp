@@ -42,7 +42,7 @@ void PrepareEnvironment() {
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
   // On Wayland, a window with Qt::BypassWindowManagerHint gets a surface without a
-  // role, which the program gives one of its own (LayerShell.h).
+  // role, which the program gives one of its own (Wayland.h).
   setenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1", 0);
   // One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.

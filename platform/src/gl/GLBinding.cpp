@@ -118,7 +118,6 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   // then (uploading the texture) does not need the window. A frame that only the
   // other monitors' surfaces show is made there too, and kept for them.
   const bool here = dc->isExposed() && (copiedTo.empty() || dc->Seen());
-  static int dbg = 0; if (dbg++ < 30) { fprintf(stderr, "DBG exposed %d vis %d par %p others %zu:", dc->isExposed(), dc->isVisible(), (void*)dc->parent(), copiedTo.size()); for (auto& o : dc->OtherSurfaces()) fprintf(stderr, " %d/%d", o->isExposed(), o->isVisible()); fprintf(stderr, "\n"); }
   QSurface* target = here ? static_cast<QSurface*>(dc) : EnsureHidden(*context);
   if (!context->context.makeCurrent(target)) return FALSE;
   if (!context->texture) {

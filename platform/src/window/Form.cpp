@@ -15,12 +15,12 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "HostWindow.h"
-#include "LayerShell.h"
 #include "Monitors.h"
 #include "QtLook.h"
 #include "Surface.h"
 #include "Termination.h"
 #include "Unicode.h"
+#include "Wayland.h"
 
 // The form's Qt side.
 class TForm::Impl {
@@ -44,7 +44,7 @@ class TForm::Impl {
   TForm* form;
   QWidget* widget;
   TDeviceContext* surface;
-  QWidget* container;
+  QWidget* container = nullptr;  // holds the surface, but on Wayland
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
   std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
@@ -152,9 +152,12 @@ TForm::Impl::Impl(TForm* owner)
   surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
   surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
   surface->OtherSurfaces = [this]() -> const auto& { return monitors->Surfaces(); };
-  container = QWidget::createWindowContainer(surface, widget);
-  container->setFocusPolicy(Qt::NoFocus);
-  container->lower();
+  // On Wayland the surface is a window of its own that the form's window holds.
+  if (!OnWayland()) {
+    container = QWidget::createWindowContainer(surface, widget);
+    container->setFocusPolicy(Qt::NoFocus);
+    container->lower();
+  }
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
   // The drawing surface covers the whole client area, so the form's own background
   // is never seen; painting it would cost a backing store as large as the window,
@@ -170,6 +173,7 @@ TForm::Impl::Impl(TForm* owner)
 
 TForm::Impl::~Impl() {
   QCoreApplication::instance()->removeNativeEventFilter(windowDestroyed.get());
+  if (!container) delete surface;
   delete widget;
 }
 
@@ -197,9 +201,11 @@ void TForm::Impl::Paint() {
 }
 
 void TForm::Impl::Resized() {
-  container->setGeometry(widget->rect());
-  // Held by the form's window itself on Wayland (TDeviceContext::EnsureNative).
-  if (surface->parent() == widget->windowHandle()) surface->setGeometry(widget->rect());
+  if (container) {
+    container->setGeometry(widget->rect());
+  } else {
+    surface->setGeometry(widget->rect());
+  }
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
@@ -384,7 +390,7 @@ bool TForm::ApplyWindowFlags() {
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
-  // No role of Qt's own: the window goes on the overlay layer (LayerShell.h).
+  // No role of Qt's own: the window goes on the overlay layer (Wayland.h).
   if (Overlaid()) flags |= Qt::BypassWindowManagerHint;
   QWidget* w = impl_->widget;
   if (w->windowFlags() == flags) return false;

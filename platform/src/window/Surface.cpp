@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "LayerShell.h"
 #include "Termination.h"
+#include "Wayland.h"
 
 namespace {
 
@@ -96,6 +96,14 @@ void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
 TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
   setSurfaceType(QSurface::OpenGLSurface);
   setFormat(SurfaceFormat());
+  // NOTE: on Wayland, Qt makes a surface inside a widget's window a subsurface above
+  // it (and that of a window container one that is never drawn, so never shown):
+  // the controls Qt draws in the form's window would lie under the sky. The form's
+  // surface is a window of its own there, held by the form's window below it.
+  if (OnWayland()) {
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    unheld_ = true;
+  }
 }
 
 // It never takes the keyboard from the form's window: keys typed while the pointer
@@ -106,7 +114,7 @@ TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
   monitor_ = monitor;
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus;
-  // No role of Qt's own: the surface goes on the overlay layer (LayerShell.h).
+  // No role of Qt's own: the surface goes on the overlay layer (Wayland.h).
   if (OnWayland() && OverlayOffered()) flags |= Qt::BypassWindowManagerHint;
   setFlags(flags);
   setScreen(monitor);
@@ -139,34 +147,24 @@ void TDeviceContext::Invalidate() {
 
 void TDeviceContext::EnsureNative() {
   // Every frame binds the context: keep that path short.
-  if (handle() && (monitor_ || !left_)) return;
+  if (handle() && !unheld_) return;
   if (!monitor_) window_->winId();
-  // NOTE: Qt's Wayland platform gives the form's window container a surface of
-  // its own that is never drawn, so never shown: whatever lies on it is unseen
-  // too. The surface goes straight on the form's window, which the container
-  // fills from its corner.
-  if (!monitor_ && OnWayland()) {
-    left_ = false;
-    setParent(window_->windowHandle());
+  create();
+  if (unheld_) {
     setGeometry(QRect(QPoint(0, 0), window_->size()));
     setVisible(true);
-    create();
-    // A surface put on another takes its place there once that one is next
-    // drawn: the form's window is drawn again now.
-    window_->update();
-    Seen();
-    return;
+    // Drawn again, the form's window takes the surface on.
+    unheld_ = !held_.Hold(*this, *window_->windowHandle());
+    if (!unheld_) window_->update();
   }
-  create();
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
 }
 
 void TDeviceContext::LeaveWindow() {
-  if (monitor_ || !parent() || parent() != window_->windowHandle()) return;
-  left_ = true;
-  setVisible(false);
-  setParent(nullptr);
+  if (!OnWayland() || monitor_) return;
+  held_.Release();
+  unheld_ = true;
 }
 
 bool TDeviceContext::Seen() {
@@ -245,6 +243,7 @@ bool TDeviceContext::event(QEvent* event) {
 // then draws on all of its surfaces.
 void TDeviceContext::exposeEvent(QExposeEvent*) {
   if (!isExposed()) return;
+
   if (monitor_) {
     Invalidate();
   } else {

@@ -20,6 +20,7 @@
 
 #include "Backdrop.h"
 #include "Visibility.h"
+#include "Wayland.h"
 
 class QWidget;
 
@@ -50,8 +51,8 @@ class TDeviceContext : public QWindow {
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
-  // Steps out of the form's window before Qt makes the window's native window anew
-  // (and deletes the windows in it); EnsureNative puts it back.
+  // Lets go of the form's window before Qt makes the window's native window anew;
+  // EnsureNative takes the new one.
   void LeaveWindow();
   // Whether anyone can see this surface now.
   bool Seen();
@@ -96,7 +97,8 @@ class TDeviceContext : public QWindow {
   TDeviceContext* own_ = nullptr;  // set on a covering surface
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
-  bool left_ = false;  // out of the form's window while Qt makes it anew
+  THeldSurface held_;    // on Wayland, by the form's window
+  bool unheld_ = false;  // to be held: it has not been, or the form's window was made anew
   std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;

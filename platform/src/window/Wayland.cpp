@@ -1,4 +1,4 @@
-#include "LayerShell.h"
+#include "Wayland.h"
 
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
@@ -26,20 +26,30 @@ wl_display* WaylandDisplay() {
   return static_cast<wl_display*>(Native()->nativeResourceForIntegration("wl_display"));
 }
 
+// What the program binds of the compositor's globals, besides Qt.
+struct Globals {
+  zwlr_layer_shell_v1* shell = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+};
+
 void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                std::uint32_t) {
-  if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0) return;
-  *static_cast<zwlr_layer_shell_v1**>(data) = static_cast<zwlr_layer_shell_v1*>(
-      wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+  auto* globals = static_cast<Globals*>(data);
+  if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+    globals->shell = static_cast<zwlr_layer_shell_v1*>(
+        wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    globals->subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+  }
 }
 void Withdrawn(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener kRegistryListener = {Announced, Withdrawn};
 
-zwlr_layer_shell_v1* Shell() {
-  static zwlr_layer_shell_v1* shell = [] {
-    zwlr_layer_shell_v1* found = nullptr;
-    if (!OnWayland()) return found;
-    wl_display* display = WaylandDisplay();
+Globals& TheGlobals() {
+  static Globals globals = [] {
+    Globals found;
+    wl_display* display = OnWayland() ? WaylandDisplay() : nullptr;
     if (!display) return found;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &found);
@@ -47,7 +57,11 @@ zwlr_layer_shell_v1* Shell() {
     wl_registry_destroy(registry);
     return found;
   }();
-  return shell;
+  return globals;
+}
+
+wl_surface* SurfaceOf(QWindow& window) {
+  return static_cast<wl_surface*>(Native()->nativeResourceForWindow("surface", &window));
 }
 
 // The window's layer surface, which goes with the window.
@@ -78,13 +92,13 @@ class LayerSurface : public QObject {
 
 }  // namespace
 
-bool OverlayOffered() { return Shell() != nullptr; }
+bool OverlayOffered() { return TheGlobals().shell != nullptr; }
 
 bool PutOnOverlay(QWindow& window, QScreen* output, bool keys) {
-  zwlr_layer_shell_v1* shell = Shell();
+  zwlr_layer_shell_v1* shell = TheGlobals().shell;
   if (!shell || !output) return false;
   window.create();
-  auto* surface = static_cast<wl_surface*>(Native()->nativeResourceForWindow("surface", &window));
+  auto* surface = SurfaceOf(window);
   auto* screen = static_cast<wl_output*>(Native()->nativeResourceForScreen("output", output));
   if (!surface || !screen) return false;
   zwlr_layer_surface_v1* role =
@@ -97,4 +111,27 @@ bool PutOnOverlay(QWindow& window, QScreen* output, bool keys) {
   wl_surface_commit(surface);
   wl_display_roundtrip(WaylandDisplay());
   return layer->configured;
+}
+
+THeldSurface::~THeldSurface() { Release(); }
+
+void THeldSurface::Release() {
+  if (role_) wl_subsurface_destroy(role_);
+  role_ = nullptr;
+  holder_ = nullptr;
+}
+
+bool THeldSurface::Hold(QWindow& window, QWindow& holder) {
+  Globals& globals = TheGlobals();
+  if (!globals.subcompositor) return false;
+  wl_surface* surface = SurfaceOf(window);
+  wl_surface* under = SurfaceOf(holder);
+  if (!surface || !under) return false;
+  if (role_ && under == holder_) return true;
+  Release();
+  holder_ = under;
+  role_ = wl_subcompositor_get_subsurface(globals.subcompositor, surface, under);
+  wl_subsurface_place_below(role_, under);
+  wl_subsurface_set_desync(role_);
+  return true;
 }

@@ -1,0 +1,108 @@
+"""The program on Wayland itself, not through Xwayland: headless sway with two outputs
+of different sizes, a white full-screen window on each, everything read back from the
+compositor. The sky covers every output above those windows, fades in over them with
+the white showing through, hides the pointer, and takes keys and clicks."""
+
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import program
+import wayland
+from desktop import wait_for
+from fade import SKY, files
+from fixtures import LOG_FILE
+from program import TICK, expect
+
+WHITE = 255
+# One step of the fade is 1/255; the compositor rounds each blend once more.
+ALPHA_TOLERANCE = 0.03
+
+
+def pixel(shot, x, y):
+    i = y * shot.width + x
+    return shot.red[i], shot.green[i], shot.blue[i]
+
+
+def alphas(colour):
+    """The sky's share of a colour, read from each channel as a blend over white:
+    white - (white - sky) x a. The three agree only where the white shows through."""
+    return [(WHITE - c) / (WHITE - s) for c, s in zip(colour, SKY)]
+
+
+def blend_share(shot, output):
+    """The sky's share at an output's centre, checked to be a blend over white."""
+    colour = pixel(shot, *output.centre)
+    shares = alphas(colour)
+    expect(max(shares) - min(shares) <= ALPHA_TOLERANCE,
+           f"{output}: {colour} is no blend of the sky {SKY} over white: {shares}")
+    return sum(shares) / 3
+
+
+class NativeWayland(program.DesktopTestCase):
+    desktop_class = wayland.Sway
+
+    def setUp(self):
+        super().setUp()
+        self.desk.white_windows()
+        self.addCleanup(self.desk.close_white_windows)
+
+    def started(self, fps=20):
+        prog = self.start(files(fps=fps), as_nobody=True)
+        wait_for(lambda: os.path.exists(prog.path(LOG_FILE)) and prog.log_texts().count(TICK) >= 5,
+                 10, "the first frames")
+        return prog
+
+    def test_the_sky_fades_in_over_the_windows_on_every_output(self):
+        # 20 frames a second: 255 steps take about 13 s.
+        prog = self.started()
+        outputs = self.desk.outputs
+        shares = []
+        for _ in range(3):
+            time.sleep(2.5)
+            shot = self.desk.shot()
+            now = [blend_share(shot, output) for output in outputs]
+            expect(all(0.02 < a < 0.98 for a in now), f"not half-way through the fade: {now}")
+            expect(max(now) - min(now) < 0.1, f"the outputs fade apart: {now}")
+            shares.append(now[0])
+        expect(shares == sorted(shares) and shares[0] < shares[-1],
+               f"the sky does not take over step by step: {shares}")
+        time.sleep(13.5)
+        shot = self.desk.shot()
+        for output in outputs:
+            colour = pixel(shot, *output.centre)
+            expect(all(abs(c - s) <= 3 for c, s in zip(colour, SKY)),
+                   f"{output} shows {colour} after the fade, not the sky {SKY}")
+        self.assertTrue(prog.alive())
+
+    def test_a_key_ends_it_and_the_pointer_is_hidden_on_every_output(self):
+        prog = self.started(fps=40)
+        time.sleep(7)  # past the fade: the sky alone shows
+        for output in self.desk.outputs:
+            self.desk.move_pointer(*output.centre)
+            time.sleep(0.3)
+            bare, with_pointer = self.desk.shot(), self.desk.shot(cursor=True)
+            x, y = output.centre
+            around = [(x + dx, y + dy) for dx in range(0, 24, 3) for dy in range(0, 24, 3)]
+            expect(all(pixel(bare, *p) == pixel(with_pointer, *p) for p in around),
+                   f"a pointer shows over the sky on {output}")
+        self.desk.key("q")
+        prog.wait_exit()
+
+    def test_a_click_shows_the_panel_on_the_main_output_and_a_left_click_ends_it(self):
+        prog = self.started(fps=40)
+        time.sleep(7)
+        main, other = self.desk.outputs
+        self.desk.click(*other.centre, button=3)
+        # The panel opens in the middle of the main window, at full strength.
+        def panel_shown():
+            colour = pixel(self.desk.shot(), *main.centre)
+            return any(abs(c - s) > 30 for c, s in zip(colour, SKY)) and colour
+        wait_for(panel_shown, 5, "the panel on the main output")
+        self.desk.click(other.left + 10, other.top + 10, button=1)
+        prog.wait_exit()
+
+
+if __name__ == "__main__":
+    program.main()
