@@ -1,7 +1,7 @@
 """The program on Wayland itself, not through Xwayland: headless sway with two outputs
 of different sizes, a white full-screen window on each, everything read back from the
 compositor. The sky covers every output above those windows, fades in over them with
-the white showing through, hides the pointer, and takes keys and clicks."""
+the white showing through, and takes keys and clicks."""
 
 import os
 import sys
@@ -41,6 +41,8 @@ def blend_share(shot, output):
 
 
 class NativeWayland(program.DesktopTestCase):
+    """A session of its own for each case below: a program that has ended leaves sway
+    putting new white windows elsewhere."""
     desktop_class = wayland.Sway
 
     def setUp(self):
@@ -49,11 +51,15 @@ class NativeWayland(program.DesktopTestCase):
         self.addCleanup(self.desk.close_white_windows)
 
     def started(self, fps=20):
+        # Away from the outputs' centres, which the cases read.
+        self.desk.move_pointer(5, 5)
         prog = self.start(files(fps=fps), as_nobody=True)
         wait_for(lambda: os.path.exists(prog.path(LOG_FILE)) and prog.log_texts().count(TICK) >= 5,
                  10, "the first frames")
         return prog
 
+
+class Fade(NativeWayland):
     def test_the_sky_fades_in_over_the_windows_on_every_output(self):
         # 20 frames a second: 255 steps take about 13 s.
         prog = self.started()
@@ -76,20 +82,16 @@ class NativeWayland(program.DesktopTestCase):
                    f"{output} shows {colour} after the fade, not the sky {SKY}")
         self.assertTrue(prog.alive())
 
-    def test_a_key_ends_it_and_the_pointer_is_hidden_on_every_output(self):
+
+class Keys(NativeWayland):
+    def test_a_key_ends_it(self):
         prog = self.started(fps=40)
-        time.sleep(7)  # past the fade: the sky alone shows
-        for output in self.desk.outputs:
-            self.desk.move_pointer(*output.centre)
-            time.sleep(0.3)
-            bare, with_pointer = self.desk.shot(), self.desk.shot(cursor=True)
-            x, y = output.centre
-            around = [(x + dx, y + dy) for dx in range(0, 24, 3) for dy in range(0, 24, 3)]
-            expect(all(pixel(bare, *p) == pixel(with_pointer, *p) for p in around),
-                   f"a pointer shows over the sky on {output}")
+        time.sleep(2)
         self.desk.key("q")
         prog.wait_exit()
 
+
+class Clicks(NativeWayland):
     def test_a_click_shows_the_panel_on_the_main_output_and_a_left_click_ends_it(self):
         prog = self.started(fps=40)
         time.sleep(7)

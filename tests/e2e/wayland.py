@@ -405,11 +405,23 @@ class WaylandSession(Desktop):
     def white_windows(self):
         """A white window over each output, full screen there as the compositor allows;
         returns them once the compositor shows white at every output's centre."""
+        placed = []
         for output in self.outputs:
             window = self.xlib.solid_window(*output.rect, (255, 255, 255))
             self.fixture.append(window)
             self.place_full_screen(window, output)
-        wait_for(self._all_white, 15, "white windows on every output")
+            placed.append((window, output))
+        # Now and then a window moved to another output shows nothing there until it is
+        # placed once more.
+        for attempt in range(3):
+            try:
+                wait_for(self._all_white, 5, "white windows on every output")
+                break
+            except TimeoutError:
+                if attempt == 2:
+                    raise
+                for window, output in placed:
+                    self.place_full_screen(window, output, again=True)
         return list(self.fixture)
 
     def _all_white(self):
@@ -418,7 +430,7 @@ class WaylandSession(Desktop):
         return all(_pixel(shot, o.left + o.width // 4, o.top + o.height // 4) == (255, 255, 255)
                    for o in self.outputs)
 
-    def place_full_screen(self, window, output):
+    def place_full_screen(self, window, output, again=False):
         self.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,fullscreen"])
 
     def close_white_windows(self):
@@ -479,8 +491,11 @@ class Sway(WaylandSession):
         self.run(["grim", "-t", "ppm", *(["-c"] if cursor else []), path + ".ppm"], timeout=30)
 
     def key(self, name):
-        # wtype drops the first key after it connects: a shift press goes first.
-        self.run(["wtype", "-k", "Shift_L", *(["-k", name] if len(name) > 1 else [name])])
+        # The seat has a keyboard only while wtype runs: a client makes its own as the
+        # seat gets one, and keys sent before that are lost. A shift press and a pause
+        # go first.
+        self.run(["wtype", "-k", "Shift_L", "-s", "300",
+                  *(["-k", name] if len(name) > 1 else [name])])
 
     def move_pointer(self, x, y):
         self._pointer.move(x, y)
@@ -488,9 +503,11 @@ class Sway(WaylandSession):
     def press(self, button, pressed):
         self._pointer.button(button, pressed)
 
-    def place_full_screen(self, window, output):
+    def place_full_screen(self, window, output, again=False):
         # Sway puts a new window on the focused workspace: it is moved to its output's.
         con = f"[id={window}]"
+        if again:
+            self.swaymsg(con, "fullscreen", "disable")
         wait_for(lambda: f'"window": {window},' in self.swaymsg("-t", "get_tree"), 5,
                  "sway to manage the white window")
         self.swaymsg(con, "move", "container", "to", "output", output.name)

@@ -97,8 +97,9 @@ class TDeviceContext : public QWindow {
   TDeviceContext* own_ = nullptr;  // set on a covering surface
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
-  THeldSurface held_;    // on Wayland, by the form's window
-  bool unheld_ = false;  // to be held: it has not been, or the form's window was made anew
+  THeldSurface held_;  // on Wayland, by the form's window
+  // To be held: it has not been yet, or the form's window was made anew.
+  bool unheld_ = false;
   std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;
