@@ -96,12 +96,18 @@ class Clicks(NativeWayland):
         prog = self.started(fps=40)
         time.sleep(7)
         main, other = self.desk.outputs
+        aside = (main.left + main.width // 8, main.top + main.height // 8)
         self.desk.click(*other.centre, button=3)
-        # The panel opens in the middle of the main window, at full strength.
+
+        # The panel opens in the middle of the main window, at full strength, the sky
+        # still showing beside it.
         def panel_shown():
-            colour = pixel(self.desk.shot(), *main.centre)
-            return any(abs(c - s) > 30 for c, s in zip(colour, SKY)) and colour
-        wait_for(panel_shown, 5, "the panel on the main output")
+            shot = self.desk.shot()
+            colour = pixel(shot, *main.centre)
+            return any(abs(c - s) > 30 for c, s in zip(colour, SKY)) and shot
+
+        shot = wait_for(panel_shown, 5, "the panel on the main output")
+        expect(pixel(shot, *aside) == SKY, f"no sky beside the panel: {pixel(shot, *aside)}")
         self.desk.click(other.left + 10, other.top + 10, button=1)
         prog.wait_exit()
 
