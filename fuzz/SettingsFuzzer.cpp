@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "EventGuard.h"
 #include "Files.h"
 #include "Fixtures.h"
 #include "Form1.h"
@@ -203,7 +204,7 @@ void OpenPanel(const Sky& sky, const std::uint8_t* data) {
   reports.clear();
   Application->SetExeName(sky.dir + "skyturn");
   Application->CreateForm(Form1);
-  Application->Dispatch([] { Form1->FormMouseDown(mbRight, 0, 0, 0); });
+  RunGuarded([] { Form1->FormMouseDown(mbRight, 0, 0, 0); });
 
   FUZZ_EXPECT(reports.empty());
   FUZZ_EXPECT(Form1->P->Visible());

@@ -1,4 +1,5 @@
-// The application object's title and standard error report.
+// The application object's title and standard error report, which every event
+// handler's guard reports to.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "EventGuard.h"
 #include "SysUtils.h"
 
 namespace {
@@ -97,13 +99,13 @@ TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     seen.clear();
-    Application->Dispatch([&] { throw EFOpenError("Cannot open file ", c.name); });
+    RunGuarded([&] { throw EFOpenError("Cannot open file ", c.name); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Небо");
     EXPECT_EQ(seen[0].text, c.shown);
   }
   seen.clear();
-  Application->Dispatch([] { throw Exception("\xCE\xF8\xE8\xE1\xEA\xE0 /tmp/\xC0"); });
+  RunGuarded([] { throw Exception("\xCE\xF8\xE8\xE1\xEA\xE0 /tmp/\xC0"); });
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, "Ошибка /tmp/А.") << "text without a file name is windows-1251";
 }
@@ -113,10 +115,10 @@ TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
 TEST_F(ErrorReport, StandardErrorShowsTheTextAsAReportWould) {
   Application->SetExeName("/home/u/Мой сад/НЕБО");
   Application->SetReporter([](const std::string&, const std::string&) {
-    Application->Dispatch([] { throw EFOpenError("\xCD\xE5\xF2 ", "/home/u/Мой сад/Sky.bmp"); });
+    RunGuarded([] { throw EFOpenError("\xCD\xE5\xF2 ", "/home/u/Мой сад/Sky.bmp"); });
   });
   testing::internal::CaptureStderr();
-  Application->Dispatch([] { throw Exception("first"); });
+  RunGuarded([] { throw Exception("first"); });
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Небо: /home/u/Мой сад/Sky.bmp: Нет /home/u/Мой сад/Sky.bmp.\n");
 }
@@ -137,7 +139,7 @@ TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     seen.clear();
-    Application->Dispatch([&] { throw Exception(c.message); });
+    RunGuarded([&] { throw Exception(c.message); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Skyturn");
     EXPECT_EQ(seen[0].text, c.shown);
@@ -146,12 +148,12 @@ TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
 
 TEST_F(ErrorReport, SkipsTheRestOfTheHandlerAndGoesOn) {
   int steps = 0;
-  Application->Dispatch([&] {
+  RunGuarded([&] {
     ++steps;
     throw EInOutError(io_result::kAccessDenied);
     ++steps;  // never reached
   });
-  Application->Dispatch([&] { ++steps; });
+  RunGuarded([&] { ++steps; });
   EXPECT_EQ(steps, 2);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, "File access denied.");
@@ -162,12 +164,12 @@ TEST_F(ErrorReport, SkipsTheRestOfTheHandlerAndGoesOn) {
 TEST_F(ErrorReport, AnErrorWhileAReportIsShownDoesNotStackAnother) {
   Application->SetReporter([this](const std::string& title, const std::string& text) {
     seen.push_back({title, text});
-    Application->Dispatch([] { throw EInOutError(io_result::kNotOpenForOutput); });
+    RunGuarded([] { throw EInOutError(io_result::kNotOpenForOutput); });
   });
-  Application->Dispatch([] { throw Exception("first"); });
+  RunGuarded([] { throw Exception("first"); });
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, "first.");
-  Application->Dispatch([] { throw Exception("later"); });
+  RunGuarded([] { throw Exception("later"); });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].text, "later.");
 }
@@ -192,7 +194,7 @@ TEST_F(ErrorReport, NamesTheFileOnStandardErrorBesideTheReport) {
     SCOPED_TRACE(c.shown);
     seen.clear();
     testing::internal::CaptureStderr();
-    Application->Dispatch(c.fail);
+    RunGuarded(c.fail);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, c.shown);

@@ -21,6 +21,7 @@
 
 #include "Application.h"
 #include "ControlsImpl.h"
+#include "EventGuard.h"
 #include "Form1.h"
 #include "TestSupport.h"
 
@@ -434,7 +435,7 @@ TEST_F(Settings, ACentreOutOfReachIsReadAsTheMiddle) {
     TForm1& form = harness.Start();
     EXPECT_EQ(form.Cfg.X0, c.read);
     EXPECT_EQ(form.Cfg.Y0, c.read == 0 ? 0 : -c.read);
-    Application->Dispatch([&] { form.FormMouseDown(mbRight, 0, 10, 10); });
+    RunGuarded([&] { form.FormMouseDown(mbRight, 0, 10, 10); });
     EXPECT_TRUE(harness.reports.empty());
     EXPECT_EQ(form.spX0->Value(), static_cast<int>(std::lround(10 * c.read)));
     EXPECT_TRUE(form.P->Visible());

@@ -66,22 +66,11 @@ class TApplication final {
   // The window that forms created from now on are drawn into, owned by another
   // program (Host.h); 0, the default, gives each a top-level window of its own.
   void SetHostWindow(TWindowId window) { hostWindow_ = window; }
-  TWindowId HostWindow() const { return hostWindow_; }
 
   // The standard error report. While one is shown, and once a termination signal
   // came, errors go to standard error instead.
   void ShowException(const std::exception& error);
   void SetReporter(TReporter reporter) { reporter_ = std::move(reporter); }
-
-  // Runs one event handler under the guard.
-  template <class Handler>
-  void Dispatch(Handler&& handler) noexcept {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      ShowException(error);
-    }
-  }
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
@@ -91,7 +80,6 @@ class TApplication final {
   void ShutDownWithoutDisplay();
   [[noreturn]] void NoDisplay() const;
 
-  // The Qt application object.
   struct Impl;
   std::unique_ptr<Impl> qt_;
   std::string exeName_;

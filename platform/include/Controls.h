@@ -56,7 +56,6 @@ class TControl {
 
  protected:
   TControl(const TControlSite& site, std::unique_ptr<Impl> impl);
-  virtual void VisibilityChanged(bool /*visible*/) {}
   // Runs when the control may come into sight: it, or a window that holds it, is
   // shown. Parts that matter only once seen are made here.
   virtual void Shown() {}

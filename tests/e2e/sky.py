@@ -14,12 +14,16 @@ from program import MARKER_OFFSET, MARKER_SIDE, TICK, XMAX_PREFIX, Failure, expe
 MARKER_REACH = MARKER_OFFSET * math.sqrt(2) / 256
 
 
-def quad_half_size(x0, y0):
-    """Half the side of the turning square for a rotation centre: it reaches 0.83 of the
-    way to the farthest corner of the -1..1 square."""
-    corners = ((-1, -1), (1, 1), (1, -1), (-1, 1))
-    return 0.83 * max(math.hypot(cx - x0, cy - y0) for cx, cy in corners)
+# Half the side of the turning square, in view units, for the rotation centres the
+# cases use, worked out by hand: the square reaches 0.83 of the way to the corner of
+# the -1..1 square farthest from the centre. In the middle that is 0.83 x sqrt(2);
+# from (0.3, 0.1) the corner (-1, -1), 0.83 x sqrt(1.3^2 + 1.1^2) = 0.83 x sqrt(2.9).
+QUAD_HALF_SIZES = {(0, 0): 1.1738, (0.3, 0.1): 1.4134}
 
+
+def quad_half_size(x0, y0):
+    """Half the side of the turning square for a rotation centre the cases use."""
+    return QUAD_HALF_SIZES[(x0, y0)]
 
 
 def tick_spacings(lines):

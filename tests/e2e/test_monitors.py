@@ -1,6 +1,8 @@
 """Full screen on several monitors: the sky on each, round on each whatever its shape,
 the same frame on all, no pointer over any, one entry in task bars, clicks on any,
 monitors that come and go; and a window, with full screen off, stays one window.
+Without a window manager, the main window leaves a monitor that goes for one that
+remains on its own.
 
 Runs on Xorg with the dummy driver (monitors.py); skipped where that cannot start."""
 
@@ -106,7 +108,9 @@ def angle_apart(a, b):
     return abs((a - b + 180) % 360 - 180)
 
 
-class Monitors(program.DesktopTestCase):
+class MonitorCase(program.DesktopTestCase):
+    """Starting the program on a layout of monitors, and what each monitor shows."""
+
     desktop_class = MonitorDesktop
 
     def start_on(self, layout, faded=True, **settings):
@@ -219,6 +223,22 @@ class Monitors(program.DesktopTestCase):
         self.check_window_lists(prog, window, what)
         prog.close_with_key("q")
 
+    def check_switched_off(self, prog, window, index, what):
+        """Switches one monitor off: the main window is never lost, with its monitor
+        gone it covers one that remains, and every monitor left shows the sky."""
+        self.desk.switch_off(index)
+        remaining = self.desk.current()
+
+        def followed():
+            surfaces = self.surfaces(prog, remaining)
+            return all(surfaces) and window in surfaces
+
+        wait_for(followed, 2, f"{what} switched off: a window on every monitor left, the main "
+                 "window among them")
+        self.wait_sky_on_every_monitor(f"{what} switched off", remaining)
+
+
+class Monitors(MonitorCase):
     def test_the_sky_is_round_and_the_same_on_two_and_on_three_monitors(self):
         self.check_layout(TWO, "two monitors")
         self.check_layout(THREE, "three monitors")
@@ -254,18 +274,7 @@ class Monitors(program.DesktopTestCase):
         other = (own + 1) % len(THREE)
         for index, what in ((other, "another monitor"), (own, "the main window's monitor")):
             with self.subTest(switched=what):
-                self.desk.switch_off(index)
-                remaining = self.desk.current()
-
-                def followed():
-                    surfaces = self.surfaces(prog, remaining)
-                    return all(surfaces) and window in surfaces
-
-                # The main window is never lost: with its monitor gone it covers one
-                # that remains.
-                wait_for(followed, 2, f"{what} switched off: a window on every monitor left, "
-                         "the main window among them")
-                self.wait_sky_on_every_monitor(f"{what} switched off", remaining)
+                self.check_switched_off(prog, window, index, what)
                 self.desk.set_layout(THREE)
                 wait_for(lambda: all(self.surfaces(prog)), 2, f"{what} switched on again: a "
                          "window on every monitor")
@@ -333,6 +342,19 @@ class Monitors(program.DesktopTestCase):
         self.assertEqual(Sighting(shot, TWO[1]).mark_pixels, 0, "the sky shows on the second "
                          "monitor")
         self.assertEqual(prog.close_with_key("q"), [])
+
+
+class MonitorsWithoutAWindowManager(MonitorCase):
+    """A bare X server: no window manager moves the main window off a monitor that
+    goes, so the program does."""
+
+    window_manager = False
+
+    def test_the_main_windows_monitor_switched_off(self):
+        prog, window = self.start_on(THREE)
+        self.wait_sky_on_every_monitor("three monitors")
+        own = self.surfaces(prog).index(window)
+        self.check_switched_off(prog, window, own, "the main window's monitor")
 
 
 if __name__ == "__main__":

@@ -44,10 +44,10 @@ void PrepareEnvironment() {
   // On Wayland, a window with Qt::BypassWindowManagerHint gets a surface without a
   // role, which the program gives one of its own (Wayland.h).
   setenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1", 0);
-  // One textured square a frame: llvmpipe's thread per core costs more CPU in
+  // NOTE: One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
   setenv("LP_NUM_THREADS", "1", 0);
-  // With no session bus D-Bus would start one (dbus-launch, on a process of its
+  // NOTE: With no session bus D-Bus would start one (dbus-launch, on a process of its
   // own) when Qt's accessibility first looks for the AT-SPI bus: a wait on every
   // start, and where dbus-x11 is installed a bus that nobody asked for.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
@@ -112,7 +112,7 @@ void TApplication::Initialize() {
   static std::string instance = kWindowInstance, nameOption = "-name";
   static char* argv[] = {instance.data(), nameOption.data(), instance.data(), nullptr};
   qt_ = std::make_unique<Impl>(argc, argv);
-  // A new thread waits while another loads a library. Qt's accessibility makes
+  // NOTE: A new thread waits while another loads a library. Qt's accessibility makes
   // one (D-Bus's) on first use, the first label's text; asked for now, it need
   // not wait for the driver. The driver's load holds the dynamic loader's lock,
   // so it starts once Qt has loaded its own plugins, which would otherwise wait.
@@ -155,7 +155,7 @@ void TApplication::Run() {
   Finalize();
 }
 
-// Qt must go before the static objects it relies on, so not at exit.
+// NOTE: Qt must go before the static objects it relies on, so not at exit.
 void TApplication::Finalize() { qt_.reset(); }
 
 void TApplication::Terminate() {
@@ -185,7 +185,7 @@ void TApplication::ShutDownWithoutDisplay() {
 
 bool TApplication::Terminated() const { return RunIsOver(); }
 
-// exit, not quit: quit first asks every window to close, and Qt refuses that to
+// NOTE: exit, not quit: quit first asks every window to close, and Qt refuses that to
 // a window inside another program's window, so the loop would go on.
 void TApplication::FormClosed(const TForm& form) {
   if (MainForm() == &form) QCoreApplication::exit(0);

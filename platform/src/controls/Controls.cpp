@@ -42,7 +42,6 @@ void TControl::SetVisible(bool visible) {
     if (auto* window = dynamic_cast<TWinControl*>(this)) window->ShowControls();
   }
   if (!visible && hadFocus) WindowOf(parent_)->setFocus(Qt::OtherFocusReason);
-  VisibilityChanged(visible);
 }
 
 bool TControl::Enabled() const { return impl_->widget->isEnabled(); }

@@ -14,7 +14,7 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
-// "MS Sans Serif" has Arial's proportions; fontconfig knows metric-compatible
+// NOTE: "MS Sans Serif" has Arial's proportions; fontconfig knows metric-compatible
 // faces for Arial, not for it, and would fall back to a much wider face.
 void AddSubstitutions() {
   static const bool added = [] {

@@ -24,7 +24,7 @@ class SpinField : public QLineEdit {
     connect(this, &QLineEdit::textChanged, [this](const QString& text) { shown = text; });
   }
 
-  // The text before the edit that the validator is looking at: Qt shows the
+  // NOTE: The text before the edit that the validator is looking at: Qt shows the
   // validator only the new text, and text() already returns it.
   QString shown;
   bool settingText = false;
@@ -47,7 +47,7 @@ class TypedText : public QValidator {
   TypedText(SpinField* edit, const TSpinEdit* spin) : QValidator(edit), edit_(edit), spin_(spin) {}
 
   State validate(QString& input, int&) const override {
-    // Qt reverts a typed change only while the text before it was acceptable, so
+    // NOTE: Qt reverts a typed change only while the text before it was acceptable, so
     // the program's own text must always be.
     if (edit_->settingText) return Acceptable;
     for (const QChar c : input) {

@@ -4,7 +4,6 @@
 
 #include "EventGuard.h"
 
-// The Qt timer behind the object.
 struct TTimer::Impl : QTimer {};
 
 TTimer::TTimer() : timer_(std::make_unique<Impl>()) {
@@ -14,6 +13,7 @@ TTimer::TTimer() : timer_(std::make_unique<Impl>()) {
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
     if (OnTimer && !RunIsOver()) RunGuarded(OnTimer);
   });
+  Update();
 }
 
 TTimer::~TTimer() = default;

@@ -70,7 +70,7 @@ Header ReadAt(const QByteArray& file, qsizetype at) {
   return header;
 }
 
-// Uncompressed pixel data must all be in the file: Qt's reader would quietly
+// NOTE: Uncompressed pixel data must all be in the file: Qt's reader would quietly
 // return a picture with the missing rows left black.
 bool HoldsAllPixels(const QByteArray& file) {
   constexpr qsizetype kDib = sizeof(FileHeader);

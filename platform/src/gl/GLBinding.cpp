@@ -111,7 +111,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   dc->EnsureNative();
   bound = context;
   copiedTo = dc->OthersSeen();
-  // Mesa sizes a window's buffers when the window is first bound and again only
+  // NOTE: Mesa sizes a window's buffers when the window is first bound and again only
   // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
   // after it is shown would fill only that corner. Until the window is on the
   // screen the context is current on an offscreen surface; what it is asked to do

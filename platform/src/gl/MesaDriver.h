@@ -1,4 +1,4 @@
-// Mesa's driver, with LLVM, takes longer to load than the form takes to build and
+// NOTE: Mesa's driver, with LLVM, takes longer to load than the form takes to build and
 // the sky to read; loaded on a thread of its own meanwhile, it is there when the
 // rendering context is made (in Debian every Mesa driver is this one file under
 // other names).

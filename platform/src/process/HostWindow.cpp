@@ -10,8 +10,6 @@
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 
-namespace {}  // namespace
-
 THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
     : id_(id), window_(QWindow::fromWinId(id)), resized_(std::move(resized)) {
   // Each client has its own event mask on a window: adding to ours leaves the

@@ -1,7 +1,8 @@
 // The Qt side of a window that another program owns: a stand-in QWindow for the
-// form to be a child of, and a watch on the host's size. Qt does not follow a
-// foreign window, so the host's own X events are read here. (When the host goes,
-// the X server takes the form's window with it, which the form notices itself.)
+// form to be a child of, and a watch on the host's size. (When the host goes, the
+// X server takes the form's window with it, which the form notices itself.)
+// NOTE: Qt does not follow a foreign window, so the host's own X events are read
+// here.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

@@ -54,7 +54,7 @@ void DropQtConnectionBroken(QtMsgType type, const QMessageLogContext& context,
   if (qtMessages) qtMessages(type, context, message);
 }
 
-// Qt ends the process with exit() when it finds the connection broken.
+// NOTE: Qt ends the process with exit() when it finds the connection broken.
 void OnExit() {
   xcb_connection_t* connection = XConnection();
   if (connection && xcb_connection_has_error(connection)) EndForLostDisplay();

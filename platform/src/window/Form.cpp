@@ -15,6 +15,7 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "HostWindow.h"
+#include "Keys.h"
 #include "Monitors.h"
 #include "QtLook.h"
 #include "Surface.h"
@@ -22,7 +23,6 @@
 #include "Unicode.h"
 #include "Wayland.h"
 
-// The form's Qt side.
 class TForm::Impl {
  public:
   explicit Impl(TForm* form);
@@ -63,7 +63,7 @@ class FormWidget : public QWidget {
   }
   void keyPressEvent(QKeyEvent* event) override {
     // Keys a focused control did not use travel up to here; they are not the form's.
-    // The window's own focus counts, not Qt's: Qt has none while the window manager
+    // NOTE: The window's own focus counts, not Qt's: Qt has none while the window manager
     // has not made the window active, as when a frame switch made it anew.
     QWidget* focus = focusWidget();
     if (focus && focus != this) return QWidget::keyPressEvent(event);
@@ -85,7 +85,7 @@ class FormWidget : public QWidget {
   TForm::Impl* impl_;
 };
 
-// Another client may destroy the form's window; Qt does not notice and goes on
+// NOTE: Another client may destroy the form's window; Qt does not notice and goes on
 // with a form that shows nothing.
 class WindowDestroyedFilter : public QAbstractNativeEventFilter {
  public:
@@ -104,28 +104,6 @@ class WindowDestroyedFilter : public QAbstractNativeEventFilter {
  private:
   TForm::Impl* impl_;
 };
-
-// The character a key press produces, if any. Tab moves the focus and Delete edits;
-// neither is a character, and neither is anything typed with Alt.
-bool CharacterOf(const QKeyEvent* event, char& key) {
-  const auto modifiers = event->modifiers();
-  if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return false;
-  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
-      event->key() == Qt::Key_Delete) {
-    return false;
-  }
-  // With Ctrl only a letter makes a character, a control character; some keyboard
-  // layouts give it no text.
-  if (modifiers & Qt::ControlModifier) {
-    if (event->key() < Qt::Key_A || event->key() > Qt::Key_Z) return false;
-    key = static_cast<char>(event->key() - Qt::Key_A + 1);
-    return true;
-  }
-  const QString text = event->text();
-  if (text.isEmpty()) return false;
-  key = FromQString(text.left(1))[0];
-  return true;
-}
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
   switch (button) {
@@ -275,8 +253,9 @@ void TForm::Show() {
   ShowControls();
   if (Hosted()) {
     // Below the host's other children: on the root window, the other programs'
-    // windows stay above the sky, as above a desktop's background. Lowered before
-    // it is mapped: lowered right after, xcompmgr at times showed nothing of it.
+    // windows stay above the sky, as above a desktop's background.
+    // NOTE: Lowered before it is mapped: lowered right after, xcompmgr at times
+    // showed nothing of it.
     impl_->widget->lower();
     impl_->widget->show();
     return;
@@ -291,7 +270,7 @@ void TForm::Show() {
   impl_->widget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-// Hidden, not closed: closing destroys the native windows, and a report shown
+// NOTE: Hidden, not closed: closing destroys the native windows, and a report shown
 // during the shutdown would have Qt make them again (activating the report names
 // the window that last had the focus), windows that nothing then destroys.
 void TForm::Close() {
@@ -352,7 +331,7 @@ void TForm::ApplyBounds() {
     return;
   }
   if (WindowState() != wsNormal) return;
-  // A frameless window's bounds are its own, whatever frame Qt still counts from
+  // NOTE: A frameless window's bounds are its own, whatever frame Qt still counts from
   // before the frame was switched off.
   if (borderStyle_ == bsNone) {
     awaitingFrame_ = false;
@@ -394,7 +373,7 @@ bool TForm::ApplyWindowFlags() {
   if (Overlaid()) flags |= Qt::BypassWindowManagerHint;
   QWidget* w = impl_->widget;
   if (w->windowFlags() == flags) return false;
-  // Qt hides a window whose flags change and makes its native window anew; the
+  // NOTE: Qt hides a window whose flags change and makes its native window anew; the
   // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
   impl_->surface->LeaveWindow();
@@ -485,8 +464,9 @@ void TForm::CoverMonitors() {
   impl_->monitors->Cover(FullScreen() ? w->screen() : nullptr);
 }
 
-// A monitor came, went or moved. The window system leaves the form where it was,
-// perhaps off every monitor now, while Qt counts it on the one it moved it to.
+// A monitor came, went or moved.
+// NOTE: The window system leaves the form where it was, perhaps off every monitor
+// now, while Qt counts it on the one it moved it to.
 void TForm::MonitorsChanged() {
   const QWidget* w = impl_->widget;
   if (FullScreen() && w->geometry() != w->screen()->geometry()) {

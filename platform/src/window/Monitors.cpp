@@ -35,17 +35,27 @@ void TMonitorSurfaces::Follow(QScreen* screen) {
 
 // A monitor that shows what another shows (a clone, as for a projector) needs no
 // surface of its own: one there would hide the form's window and its panel.
+std::vector<std::size_t> MonitorsToCover(const QRect& own, const std::vector<QRect>& monitors) {
+  std::vector<std::size_t> uncovered;
+  std::vector<QRect> covered = {own};
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    if (std::none_of(covered.begin(), covered.end(),
+                     [&](const QRect& c) { return c.contains(monitors[i]); })) {
+      covered.push_back(monitors[i]);
+      uncovered.push_back(i);
+    }
+  }
+  return uncovered;
+}
+
 std::vector<QScreen*> TMonitorSurfaces::Uncovered(const QScreen* own) {
   std::vector<QScreen*> screens;
   if (!own) return screens;
-  std::vector<QRect> covered = {own->geometry()};
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect bounds = screen->geometry();
-    if (std::none_of(covered.begin(), covered.end(),
-                     [&](const QRect& c) { return c.contains(bounds); })) {
-      covered.push_back(bounds);
-      screens.push_back(screen);
-    }
+  const QList<QScreen*> all = QGuiApplication::screens();
+  std::vector<QRect> bounds;
+  for (const QScreen* screen : all) bounds.push_back(screen->geometry());
+  for (const std::size_t i : MonitorsToCover(own->geometry(), bounds)) {
+    screens.push_back(all[static_cast<qsizetype>(i)]);
   }
   return screens;
 }

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Surface.h"
+
+// Which of the monitors (by their bounds) need a surface of their own beside the
+// form's own monitor, whose bounds are `own`: those not within the bounds of one
+// covered already, the form's own first, then the others in their order.
+std::vector<std::size_t> MonitorsToCover(const QRect& own, const std::vector<QRect>& monitors);
 
 class TMonitorSurfaces {
  public:

@@ -42,8 +42,9 @@ QSurfaceFormat SurfaceFormat() {
 }
 
 // A monitor's surface is part of the form's window: task bars and pagers list the
-// form alone. Set before the window maps, where Qt keeps the states it finds when
-// it adds its own and the window manager reads them as it takes the window on.
+// form alone.
+// NOTE: Set before the window maps, where Qt keeps the states it finds when it
+// adds its own and the window manager reads them as it takes the window on.
 void KeepOutOfWindowLists(WId window) {
   xcb_connection_t* c = XConnection();
   if (!c) return;
@@ -260,7 +261,7 @@ void TDeviceContext::showEvent(QShowEvent* event) {
   if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
 }
 
-// Inside a widget's window, where that window goes is the widget's to say: Qt
+// NOTE: Inside a widget's window, where that window goes is the widget's to say: Qt
 // hands it on to the native window only as that window maps.
 QRect TDeviceContext::ScreenBounds() const {
   QRect bounds = geometry();

@@ -72,9 +72,9 @@ class TDeviceContext : public QWindow {
   // the frame first.
   void Swap(QOpenGLContext& context);
   // The context that draws the form's frames on a covering surface: its own,
-  // sharing textures with the form's context `frames`. A context of its own is
-  // cheaper than the form's moved from surface to surface: Mesa takes each move
-  // for a new drawable. Null if none can be made.
+  // sharing textures with the form's context `frames`. Null if none can be made.
+  // NOTE: A context of its own is cheaper than the form's moved from surface to
+  // surface: Mesa takes each move for a new drawable.
   QOpenGLContext* CopyContext(QOpenGLContext& frames);
 
  protected:

@@ -1,7 +1,8 @@
 // Whether anyone can see the drawing surface: its windows are mapped, it is not
 // wholly covered by other windows, the screen saver is off and, where the X
-// server has the DPMS extension, the monitor is on. Qt on xcb keeps a window
-// exposed through all of these, so the X events are read here directly.
+// server has the DPMS extension, the monitor is on.
+// NOTE: Qt on xcb keeps a window exposed through all of these, so the X events are
+// read here directly.
 //
 // A compositing manager draws every window off the screen, so the X server never
 // reports one as covered: a covered window then counts as seen.
