@@ -14,13 +14,17 @@ set -euo pipefail
 # Compilers, CMake and the headers and libraries the program and its tests link.
 # libxkbcommon-dev: Qt's CMake package looks for XKB for its private Gui module,
 # and says "Could NOT find XKB" when it is missing.
+# libwayland-dev and qt6-base-private-dev: the Wayland client library and its
+# protocol scanner, and Qt's interface to the native surfaces behind its windows.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev libwayland-dev qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
-run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth)
+# Qt's Wayland platform (with Mesa's EGL) draws on a Wayland desktop itself.
+run=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 qt6-wayland fonts-dejavu-core fonts-liberation2 xvfb
+  xauth)
 # An X server, a window manager and compositor, tools that drive and read windows
 # from outside, the screen saver daemon that hands the program its window (and
 # strace, which shows what its settings dialogue reads), the desktop entry's, the
