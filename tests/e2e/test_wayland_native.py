@@ -1,7 +1,9 @@
-"""The program on Wayland itself, not through Xwayland: headless sway with two outputs
-of different sizes, a white full-screen window on each, everything read back from the
-compositor. The sky covers every output above those windows, fades in over them with
-the white showing through, and takes keys and clicks."""
+"""The program on Wayland itself, not through Xwayland, everything read back from the
+compositor. Headless sway, with two outputs of different sizes and a white full-screen
+window on each: the sky covers every output above those windows on the overlay layer,
+fades in over them with the white showing through, and takes keys and clicks.
+Headless Weston, which has no overlay layer: the sky is a full-screen window that
+covers the output and fades in over the black Weston puts under such a window."""
 
 import os
 import sys
@@ -37,6 +39,15 @@ def blend_share(shot, output):
     shares = alphas(colour)
     expect(max(shares) - min(shares) <= ALPHA_TOLERANCE,
            f"{output}: {colour} is no blend of the sky {SKY} over white: {shares}")
+    return sum(shares) / 3
+
+
+def share_over_black(shot, output):
+    """The sky's share at an output's centre, checked to be a blend over black."""
+    colour = pixel(shot, *output.centre)
+    shares = [c / s for c, s in zip(colour, SKY)]
+    expect(max(shares) - min(shares) <= 2 * ALPHA_TOLERANCE + 1 / min(SKY),
+           f"{output}: {colour} is no blend of the sky {SKY} over black: {shares}")
     return sum(shares) / 3
 
 
@@ -110,6 +121,23 @@ class Clicks(NativeWayland):
         expect(pixel(shot, *aside) == SKY, f"no sky beside the panel: {pixel(shot, *aside)}")
         self.desk.click(other.left + 10, other.top + 10, button=1)
         prog.wait_exit()
+
+
+class WestonFade(program.DesktopTestCase):
+    desktop_class = wayland.Weston
+
+    def test_the_sky_covers_the_output_and_fades_in_over_black(self):
+        self.desk.white_windows()
+        self.addCleanup(self.desk.close_white_windows)
+        prog = self.start(files(fps=20), as_nobody=True)
+        (output,) = self.desk.outputs
+        shares = []
+        for _ in range(3):
+            time.sleep(2.5)
+            shares.append(share_over_black(self.desk.shot(), output))
+        expect(0.02 < shares[0] < shares[-1] < 0.98 and shares == sorted(shares),
+               f"the sky does not take over step by step: {shares}")
+        self.assertTrue(prog.alive())
 
 
 if __name__ == "__main__":

@@ -284,8 +284,14 @@ void TForm::SetCaption(const std::string& caption) {
   impl_->widget->setWindowTitle(ToQString(caption));
 }
 
-int TForm::Left() const { return shown_ ? impl_->widget->frameGeometry().x() : left_; }
-int TForm::Top() const { return shown_ ? impl_->widget->frameGeometry().y() : top_; }
+// A Wayland client neither places its windows nor learns where they are: the
+// bounds it was given stand.
+int TForm::Left() const {
+  return shown_ && !OnWayland() ? impl_->widget->frameGeometry().x() : left_;
+}
+int TForm::Top() const {
+  return shown_ && !OnWayland() ? impl_->widget->frameGeometry().y() : top_;
+}
 int TForm::Width() const { return shown_ ? impl_->widget->frameGeometry().width() : width_; }
 int TForm::Height() const { return shown_ ? impl_->widget->frameGeometry().height() : height_; }
 int TForm::ClientWidth() const { return impl_->widget->width(); }

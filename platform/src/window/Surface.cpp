@@ -212,7 +212,7 @@ void TDeviceContext::Swap(QOpenGLContext& context) {
       backdrop_->DrawOver(opacity_);
     }
   }
-  if (opacity_ < 255 && format().alphaBufferSize() > 0) {
+  if (opacity_ < 255 && OnWayland()) {
     const qreal ratio = devicePixelRatio();
     ScaleByOpacity({static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)},
                    opacity_);
