@@ -1,12 +1,14 @@
 # Everything a fresh Debian machine needs, in two commands:
 #   make run    installs what is missing, builds, and shows the sky
 #   make test   installs what is missing, builds, and runs every test
-# and, once built:
+# (make alone installs what is missing and builds), and, once built:
 #   make install   installs under PREFIX (default /usr/local), into DESTDIR if given
 #   make deb       builds the Debian package build/skyturn_<version>_<arch>.deb
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# make alone builds; the first rule below would be the default otherwise.
+.DEFAULT_GOAL := build
 # The fuzzers' build (clang) and how long each fuzzer runs; the sanitizer build.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -53,6 +55,7 @@ configure:
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+	@echo "The program is $(BUILD)/skyturn"
 
 # With no display of its own (a plain console, CI) the program shows on a
 # private X server.

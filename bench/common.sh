@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Shared by frame_cpu.sh and startup.sh (sourced, not run): a private Xvfb,
-# the baseline and swap-counting shim, test skies, and the three clients.
+# Shared by the benchmark scripts (sourced, not run): a private X server, the
+# baseline and swap-counting shim, test skies, the clients, and the measuring.
 # Everything started here is killed by the EXIT trap; everything written goes
 # into one temporary directory that is removed with it.
 
@@ -9,8 +9,14 @@ export LC_ALL=C # EPOCHREALTIME must use '.' as its decimal point
 PEER=/usr/libexec/xscreensaver/glslideshow
 HELPERS_BUILD= # a CMake build tree with bench/ built in it; empty: compile here
 BASELINE_WINDOWS=() # the baseline's windows, WxH+X+Y each; empty: one over the screen
+SCREEN_SIZE=1280x1024 # the private Xvfb's screen, --size
+DISPLAY_NUMBER=         # the private X server's display, --display; empty: a free one
+# Where no compositing manager runs (every server here) the program blends its
+# own fade-in over its first frames, each about twice a frame's cost.
+FADE_FRAMES=255
 KEEP=0
 STARTED=()
+WHY= # why the last wait or measure failed, for the row that says so
 
 die() { echo "${0##*/}: $*" >&2; exit 1; }
 note() { echo "# $*" >&2; }
@@ -24,19 +30,24 @@ bench_cleanup() {
 
 bench_init() {
   for tool in Xvfb convert cc; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
+  [[ $SCREEN_SIZE =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || die "--size is WIDTHxHEIGHT, not $SCREEN_SIZE"
+  [[ -z $DISPLAY_NUMBER || $DISPLAY_NUMBER =~ ^[0-9]+$ ]] || die "--display is a number, not $DISPLAY_NUMBER"
+  SCREEN_W=${SCREEN_SIZE%x*} SCREEN_H=${SCREEN_SIZE#*x}
   WORK=$(mktemp -d /tmp/skyturn-bench.XXXXXX)
   trap bench_cleanup EXIT
   trap 'exit 130' INT TERM
 }
 
-# start_server NAME LOG COMMAND...: an X server that picks a free display itself
-# and writes its number on descriptor 3 once it accepts clients; sets DISPLAY and
-# XVFB_PID, the server whose CPU is counted.
+# start_server NAME LOG COMMAND...: an X server on --display, or on a free
+# display it picks itself, that writes its number on descriptor 3 once it
+# accepts clients; sets DISPLAY and XVFB_PID, the server whose CPU is counted.
+# Its screen saver and DPMS are off: after ten minutes without input the saver
+# would blank the screen, and the program stops drawing what no one can see.
 start_server() {
   local name=$1 log=$2 n
   shift 2
   mkfifo "$WORK/displayfd"
-  "$@" -displayfd 3 3>"$WORK/displayfd" >"$log" 2>&1 &
+  "$@" ${DISPLAY_NUMBER:+":$DISPLAY_NUMBER"} -s 0 -dpms -displayfd 3 3>"$WORK/displayfd" >"$log" 2>&1 &
   XVFB_PID=$!
   STARTED+=("$XVFB_PID")
   read -r -t 30 n <"$WORK/displayfd" || die "$name did not start: $(tail -5 "$log")"
@@ -45,7 +56,7 @@ start_server() {
 }
 
 start_xvfb() {
-  start_server "Xvfb (1280x1024x24)" "$WORK/xvfb.log" Xvfb -screen 0 1280x1024x24 -nolisten tcp -noreset
+  start_server "Xvfb (${SCREEN_SIZE}x24)" "$WORK/xvfb.log" Xvfb -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset
 }
 
 # Fresh helpers unless told to use those of a CMake build.
@@ -81,7 +92,7 @@ zeros() { local i; for ((i = 0; i < $1; i++)); do u8 0; done; }
 # border, pad, left top width height, pad, then the centre as two f64 zeros.
 write_settings() {
   local path=$1 fps=$2 step=$3
-  printf '%b' "$(u8 "$fps")$(zeros 3)$(le32 "$step")$(u8 1)$(u8 0)$(zeros 2)$(le32 0)$(le32 0)$(le32 1280)$(le32 1024)$(zeros 4)$(zeros 16)" >"$path"
+  printf '%b' "$(u8 "$fps")$(zeros 3)$(le32 "$step")$(u8 1)$(u8 0)$(zeros 2)$(le32 0)$(le32 0)$(le32 "$SCREEN_W")$(le32 "$SCREEN_H")$(zeros 4)$(zeros 16)" >"$path"
   [[ $(stat -c %s "$path") == 48 ]] || die "settings file is not 48 bytes"
 }
 
@@ -155,7 +166,7 @@ launch() {
       # fading at low rates. With no image directory it shows a grab of the
       # (empty) desktop.
       mkdir -p "$dir/home"
-      cmd=("$PEER" -geometry 1280x1024+0+0 --delay $((1000000 / fps)) --cutoff 0 --duration 86400 --no-fps)
+      cmd=("$PEER" -geometry "$SCREEN_SIZE+0+0" --delay $((1000000 / fps)) --cutoff 0 --duration 86400 --no-fps)
       ;;
     *) die "unknown client $name" ;;
   esac
@@ -172,24 +183,65 @@ launch() {
   STARTED+=("$CLIENT_PID")
 }
 
-# wait_swaps N [TIMEOUT]: until the client has swapped N times; fails if it died.
+# wait_swaps N [TIMEOUT]: until the client has swapped N times; fails, with
+# WHY set, when it ended or took longer.
 wait_swaps() {
-  local want=$1 limit=$((SECONDS + ${2:-60}))
+  local want=$1 timeout=${2:-60} limit
+  limit=$((SECONDS + timeout))
   while (($(wc -l <"$SWAPLOG") < want)); do
     cpu_ticks "$CLIENT_PID" >/dev/null || { client_ended; return 1; }
-    ((SECONDS < limit)) || { note "client swapped fewer than $want times in time"; return 1; }
+    ((SECONDS < limit)) || { why "swapped $(wc -l <"$SWAPLOG") times in $timeout s, short of the $want it is measured after"; return 1; }
     sleep 0.02
   done
 }
+
+why() { WHY=$*; note "$WHY"; }
 
 # Says how a client that ended by itself ended, and what it last printed.
 client_ended() {
   local rc=0
   wait "$CLIENT_PID" 2>/dev/null || rc=$?
   if ((rc > 128)); then rc="killed by signal $((rc - 128))"; else rc="exit status $rc"; fi
-  note "the client ended by itself ($rc) after $(wc -l <"$SWAPLOG") swaps; its last output:"
+  why "ended by itself ($rc) after $(wc -l <"$SWAPLOG") swaps"
+  note "its last output:"
   tail -5 "$(dirname "$SWAPLOG")/out" | sed 's/^/#   /' >&2
 }
+
+# first_swap NAME: the swap a client is measured after: for the program the
+# first after its fade-in, so that its frames are its own calls alone.
+first_swap() {
+  if [[ $1 == skyturn* ]]; then echo $((FADE_FRAMES + 1)); else echo 1; fi
+}
+
+# measure SECONDS: the client's and the X server's CPU over the next SECONDS and
+# the swaps in them; sets MEASURED ("swaps client_ticks server_ticks ms") and
+# PAUSE_MS (the longest time without a swap in them), or fails with WHY set when
+# the client ended meanwhile.
+measure() {
+  local t0 t1 c0 c1 x0 x1
+  t0=$(now_ns)
+  c0=$(cpu_ticks "$CLIENT_PID") || { client_ended; return 1; }
+  x0=$(cpu_ticks "$XVFB_PID")
+  sleep "$1"
+  t1=$(now_ns)
+  c1=$(cpu_ticks "$CLIENT_PID") || { client_ended; return 1; }
+  x1=$(cpu_ticks "$XVFB_PID")
+  # shellcheck disable=SC2034 # read by the scripts that source this file
+  MEASURED="$(count_swaps "$t0" "$t1") $((c1 - c0)) $((x1 - x0)) $(((t1 - t0) / 1000000))"
+  PAUSE_MS=$(awk -v a="$t0" -v b="$t1" 'BEGIN { last = a }
+    $1 >= a && $1 < b { if ($1 - last > m) m = $1 - last; last = $1 }
+    END { if (b - last > m) m = b - last; printf "%d\n", m / 1e6 }' "$SWAPLOG")
+}
+
+# stopped_drawing FPS: a note for a row whose client, drawing at FPS, went
+# without a swap for more than a second and two frames in the last measure.
+stopped_drawing() {
+  ((PAUSE_MS <= 1000 + 2000 / $1)) || echo "stopped drawing for $((PAUSE_MS / 1000)).$((PAUSE_MS % 1000 / 100)) s"
+}
+
+# add_row FIELD...: one row of results, tab-separated (the last field, a note,
+# may hold spaces).
+add_row() { (IFS=$'\t' && echo "$*") >>"$ROWS"; }
 
 stop_client() {
   kill -TERM "$CLIENT_PID" 2>/dev/null || true

@@ -11,7 +11,7 @@
 #   bench/startup.sh [--program build/skyturn] [--program2 OTHER] [--runs 5]
 #                    [--frames 20] [--threads 1] [--cache warm|cold|dropped]
 #                    [--clients "baseline skyturn glslideshow"] [--compositor]
-#                    [--build DIR] [--peer PATH] [--keep]
+#                    [--size 1280x1024] [--display N] [--build DIR] [--peer PATH] [--keep]
 #
 # --cache warm (default): Mesa's shader cache is filled by one untimed run of
 # each client first and kept; cold: every run starts with an empty one;
@@ -20,6 +20,9 @@
 # --program2: a second build of the program, run as the client skyturn2.
 # --compositor: xcompmgr runs on the X server, as on most desktops: the program
 # then leaves the fade's blending to it and draws no picture of the desktop.
+# --size: the screen of the private Xvfb; --display: its display number
+# (default: a free one). A run that never reached its frames is counted out of
+# the medians and said why after the table.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -37,9 +40,11 @@ while (($#)); do
     --compositor) COMPOSITOR=1 ;;
     --build) HELPERS_BUILD=$(realpath "$2"); shift ;;
     --peer) PEER=$2; shift ;;
+    --size) SCREEN_SIZE=$2; shift ;;
+    --display) DISPLAY_NUMBER=$2; shift ;;
     --keep) KEEP=1 ;;
-    -h | --help) sed -n '2,22s/^# \{0,1\}//p' "$0"; exit 0 ;;
-    *) sed -n '2,22s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    -h | --help) sed -n '2,25s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) sed -n '2,25s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
@@ -91,12 +96,17 @@ if [[ $CACHE != cold ]]; then
 fi
 
 for name in "${CLIENTS_OK[@]}"; do : >"$WORK/start-$name" && : >"$WORK/hwm-$name" && : >"$WORK/shm-$name" && : >"$WORK/parts-$name"; done
+: >"$WORK/lost"
 for ((run = 1; run <= RUNS; run++)); do
   for name in "${CLIENTS_OK[@]}"; do
     [[ $CACHE == cold ]] && SHADER_CACHE=$(mktemp -d "$WORK/shader-cache.XXXXXX")
     if [[ $CACHE == dropped ]]; then sync && echo 3 >/proc/sys/vm/drop_caches; fi
     launch "$name" 20 "$THREADS" 1024 "$name-start-$run"
-    if ! wait_swaps "$FRAMES" 60; then stop_client; continue; fi
+    if ! wait_swaps "$FRAMES" 60; then
+      echo "$name run $run: $WHY" >>"$WORK/lost"
+      stop_client
+      continue
+    fi
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$CLIENT_PID/status")
     shm=$(awk '/^RssShmem:/ { print $2 }' "/proc/$CLIENT_PID/status")
     stop_client
@@ -108,11 +118,11 @@ for ((run = 1; run <= RUNS; run++)); do
 done
 
 echo "# $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), LP_NUM_THREADS=$THREADS, $RUNS runs each, shader cache $CACHE, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-20s %13s %13s %13s %14s %13s\n' name start_ms_med start_ms_min start_ms_max vmhwm_mib_med shmem_mib_med
+printf '%-20s %9s %5s %13s %13s %13s %14s %13s\n' name size runs start_ms_med start_ms_min start_ms_max vmhwm_mib_med shmem_mib_med
 for name in "${CLIENTS_OK[@]}"; do
   [[ -s $WORK/start-$name ]] || { note "$name: no run reached $FRAMES frames"; continue; }
   us=$WORK/start-$name
-  printf '%-20s %13.1f %13.1f %13.1f %14.1f %13.1f\n' "$name" \
+  printf '%-20s %9s %5s %13.1f %13.1f %13.1f %14.1f %13.1f\n' "$name" "$SCREEN_SIZE" "$(wc -l <"$us")/$RUNS" \
     "$(median <"$us" | awk '{ print $1 / 1000 }')" \
     "$(sort -n "$us" | head -1 | awk '{ print $1 / 1000 }')" \
     "$(sort -n "$us" | tail -1 | awk '{ print $1 / 1000 }')" \
@@ -126,3 +136,4 @@ for name in "${CLIENTS_OK[@]}"; do
   for col in 1 2 3 4 5; do printf ' %8s' "$(awk -v c=$col '{ print $c }' "$WORK/parts-$name" | median)"; done
   echo
 done
+sed 's/^/# lost: /' "$WORK/lost"

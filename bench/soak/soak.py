@@ -2,7 +2,8 @@
 """Soak: the real program left running for many frames, watched from outside.
 
 Runs a copy of skyturn in a temporary folder with a 512 x 512 sky and a
-settings file for 40 frames per second, full screen, on a private Xvfb. Every
+settings file for 40 frames per second, full screen, on a private Xvfb
+(1280x1024 unless --size says otherwise, its screen saver off). Every
 1000 render ticks (counted as the log's tick lines) it samples the program's
 VmRSS and VmHWM (/proc/PID/status), its open descriptors (/proc/PID/fd), its
 CPU time, utime + stime (/proc/PID/stat), and the X server's CPU time. Once the
@@ -17,7 +18,8 @@ as they were, and whether the log grew by exactly one line per tick: all lines
 with the log at its cap) + the shutdown lines after them. Exits 1 when memory
 or descriptors grow or the log does not add up, 2 when the run itself fails.
 
-    bench/soak/soak.py [--frames 20000] [--program build/skyturn] [--keep]
+    bench/soak/soak.py [--frames 20000] [--program build/skyturn] [--size 1280x1024]
+                       [--display N] [--keep]
 """
 
 import argparse
@@ -76,13 +78,15 @@ def make_sky(path):
         )
 
 
-def start_xvfb(work):
+def start_xvfb(work, size, number):
+    """A private Xvfb of SIZE (WxH) on display NUMBER, or on a free one when None."""
     read_end, write_end = os.pipe()
     log = open(os.path.join(work, "xvfb.log"), "wb")
     # The server's own screen saver would blank the screen after ten minutes, and
     # the program draws nothing that cannot be seen: no saver, no DPMS.
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        ["Xvfb", *([":" + str(number)] if number is not None else []),
+         "-displayfd", str(write_end), "-screen", "0", size + "x24",
          "-nolisten", "tcp", "-noreset", "-s", "0", "-dpms"],
         pass_fds=(write_end,), stdout=log, stderr=log,
     )
@@ -231,6 +235,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--frames", type=int, default=20000, help="ticks to run (20000)")
     parser.add_argument("--program", default=os.path.join(REPO, "build", "skyturn"))
+    parser.add_argument("--size", default="1280x1024", help="Xvfb's screen, WxH (1280x1024)")
+    parser.add_argument("--display", type=int, help="Xvfb's display number (default: a free one)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     if args.frames < 2 * SAMPLE_EVERY:
@@ -244,7 +250,7 @@ def main():
         make_sky(os.path.join(work, "Sky.bmp"))
         with open(os.path.join(work, "kvw206.kvw"), "wb") as f:
             f.write(settings_record())
-        server, display = start_xvfb(work)
+        server, display = start_xvfb(work, args.size, args.display)
         env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
         env.pop("WAYLAND_DISPLAY", None)
         out = open(os.path.join(work, "program.out"), "wb")
@@ -253,7 +259,7 @@ def main():
         started = time.monotonic()
         program = subprocess.Popen([exe], cwd=work, env=env, stdout=out, stderr=out)
         print(f"# {machine()}, {renderer(env)}", flush=True)
-        print(f"# {args.program} on Xvfb {display}, 512 sky, 40 fps, {args.frames} frames; "
+        print(f"# {args.program} on Xvfb {display} ({args.size}), 512 sky, 40 fps, {args.frames} frames; "
               f"work folder {work}", flush=True)
         print(f"{'ticks':>7} {'seconds':>8} {'VmRSS kB':>9} {'VmHWM kB':>9} {'fds':>4} "
               f"{'log kB':>7} {'CPU s':>8} {'Xvfb CPU s':>10}", flush=True)

@@ -1,7 +1,7 @@
-"""Setting up: the commands of the Makefile on a fresh machine, as far as the packages
-they would install (the real Makefile and install script, with apt-get, dpkg-query and
-cmake replaced by stand-ins that record what they were asked and report nothing
-installed); configuring a fresh tree finds every package CMake looks for; and `make
+"""Setting up: the commands of the Makefile on a fresh machine (make alone builds), as
+far as the packages they would install (the real Makefile and install script, with
+apt-get, dpkg-query and cmake replaced by stand-ins that record what they were asked and
+report nothing installed); configuring a fresh tree finds every package CMake looks for; and `make
 run` where there is no display: one line says where the sky shows, and Ctrl+C ends it
 and the private X server."""
 
@@ -118,6 +118,16 @@ class FreshMachine(unittest.TestCase):
         for group in ["build", "run", "test", "package", "fuzz", "format"]:
             self.assertEqual([n for n in listed(group) if n not in everything], [], group)
         self.assertIn("ru_RU.UTF-8", everything)
+
+    def test_plain_make_builds_and_says_where_the_program_is(self):
+        os.mkdir(self.build)
+        done = self.make()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(set(self.installed())), sorted(listed("build", "run")))
+        built = [line for line in self.recorded("cmake") if line.startswith("--build ")]
+        self.assertEqual([line.split()[1] for line in built], [self.build])
+        self.assertIn("The program is " + os.path.join(self.build, "skyturn"),
+                      done.stdout.splitlines())
 
     def test_configuring_finds_everything_it_looks_for(self):
         # Qt's own CMake package looks for more than the program links (XKB for its
