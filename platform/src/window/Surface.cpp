@@ -113,6 +113,7 @@ TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
     : TDeviceContext(*own.window_) {
   own_ = &own;
   monitor_ = monitor;
+  unheld_ = false;  // a top-level of its own
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus;
   // No role of Qt's own: the surface goes on the overlay layer (Wayland.h).
