@@ -26,7 +26,12 @@ constexpr TOption kOptions[] = {
      [](TCommandLine& line, std::string_view id) { line.WindowId = std::string(id); }},
     {"--root", "-root", "", "draw in the root window (or virtual root), as a screen saver",
      [](TCommandLine& line, std::string_view) { line.Root = true; }},
+    {"--idle", "", "DURATION", "show the sky after DURATION (90s, 10m) without input; no window",
+     [](TCommandLine& line, std::string_view delay) { line.Idle = std::string(delay); }},
 };
+
+// The longest delay: the idle protocols count milliseconds in 32 bits.
+constexpr long long kLongestIdleSeconds = 0xFFFFFFFFLL / 1000;
 
 // Where the options' help starts; a longer name keeps two blanks before it.
 constexpr std::size_t kHelpColumn = 16;
@@ -66,6 +71,25 @@ TCommandLine ParseCommandLine(std::span<const char* const> args) {
   return line;
 }
 
+std::optional<std::chrono::seconds> ParseIdleDelay(std::string_view text) {
+  long long unit = 1;
+  if (text.ends_with('s')) {
+    text.remove_suffix(1);
+  } else if (text.ends_with('m')) {
+    text.remove_suffix(1);
+    unit = 60;
+  }
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long long count = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    count = count * 10 + (digit - '0');
+  }
+  const long long seconds = count * unit;
+  if (seconds < 1 || seconds > kLongestIdleSeconds) return std::nullopt;
+  return std::chrono::seconds(seconds);
+}
+
 std::string Usage() {
   std::string text = std::string("Usage: ") + kProgramName + " [OPTION]\n" +
                      "A night sky that turns slowly on the whole screen. A key that types a\n" +
@@ -82,6 +106,7 @@ std::string Usage() {
   }
   text +=
       "\nIn a screen saver's window (XSCREENSAVER_WINDOW in the environment, --window-id\n"
-      "or --root; -window-id and -root also work) the host ends it, not keys or clicks.\n";
+      "or --root; -window-id and -root also work) the host ends it, not keys or clicks.\n"
+      "With --idle it runs until SIGTERM or the session's end, one a session.\n";
   return text;
 }

@@ -4,9 +4,11 @@
 // usage text, so a new option is one new row and one field here.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 inline constexpr const char* kProgramName = "skyturn";
 inline constexpr const char* kVersion = SKYTURN_VERSION;
@@ -25,9 +27,15 @@ struct TCommandLine {
   // (as written, empty too), or else the root window.
   std::optional<std::string> WindowId;
   bool Root = false;
+  // The idle watcher's delay, as written.
+  std::optional<std::string> Idle;
 };
 
 // Reads the arguments after the program's name.
 TCommandLine ParseCommandLine(std::span<const char* const> args);
+// The idle watcher's delay: whole seconds, with "s" or without, or minutes with
+// "m" (90, 90s, 10m); at least a second, and no more than the idle protocols
+// carry (32 bits of milliseconds). None for anything else.
+std::optional<std::chrono::seconds> ParseIdleDelay(std::string_view text);
 // The usage, one line per option, ending in a line end.
 std::string Usage();

@@ -1,5 +1,6 @@
 #include "FilePlaces.h"
 
+#include <cstring>
 #include <string>
 
 #include "Files.h"
@@ -23,16 +24,35 @@ AnsiString SkyDirWhenInstalled(const AnsiString& exeDir) {
   return exeDir;
 }
 
-std::optional<AnsiString> UserFolder(const std::string& base, TFilePlaces& places) {
+// The program's folder under a base folder of the user's, made when missing; none
+// when it may not be used or cannot be made, with the report or the note that says
+// so. Root kept out of another user's folder takes the one under its own home
+// (`ownBase`) instead, and `keptOutOf` names the other's.
+std::optional<AnsiString> UserFolder(const std::string& base, const std::string& ownBase,
+                                     const char* keeps, TFilePlaces& places,
+                                     AnsiString& keptOutOf) {
   const std::string folder = base + kOwnFolder;
   const std::string path = folder.substr(0, folder.size() - 1);
-  ForceDirectories(path);
-  if (OthersMayWrite(path)) {
-    places.SharedFolders.push_back(path);
-    return std::nullopt;
+  const TFolderCheck check = MakeOwnFolder(path);
+  switch (check.Fault) {
+    case TFolderFault::kNone: return folder;
+    case TFolderFault::kCannotBeMade:
+      places.Notes.push_back(path + " cannot be made (" + std::strerror(check.Error) +
+                             "): the run keeps no " + keeps);
+      return std::nullopt;
+    case TFolderFault::kAnotherUsers:
+      if (RunAsRoot() && ownBase != base) {
+        if (keptOutOf.empty()) keptOutOf = check.At;
+        return UserFolder(ownBase, ownBase, keeps, places, keptOutOf);
+      }
+      places.Refused.push_back({check.At, false});
+      return std::nullopt;
+    case TFolderFault::kOthersMayWrite: places.Refused.push_back({check.At, true}); break;
   }
-  return folder;
+  return std::nullopt;
 }
+
+AnsiString Where(const std::optional<AnsiString>& dir) { return dir ? *dir : "nowhere"; }
 
 bool LogCanBeMade(const AnsiString& dir) {
   return FileExists(dir + kLogFileName) ? FileWritable(dir + kLogFileName) : DirectoryWritable(dir);
@@ -43,14 +63,29 @@ bool LogCanBeMade(const AnsiString& dir) {
 TFilePlaces ChooseFilePlaces(const AnsiString& exeDir) {
   const bool holdsItsFiles =
       FileExists(exeDir + kSkyFileName) || FileExists(exeDir + kSettingsFileName);
-  if (holdsItsFiles && DirectoryWritable(exeDir)) return {exeDir, exeDir, exeDir, {}};
-  TFilePlaces places{SkyDirWhenInstalled(exeDir), {}, {}, {}};
-  if (FileWritable(exeDir + kSettingsFileName)) {
+  // Root's files beside a copy of another user's would lock that user out of them.
+  const bool keptOutOfExeDir = RunAsRoot() && AnotherUsersFolder(exeDir);
+  const bool ownCopy = holdsItsFiles && DirectoryWritable(exeDir);
+  if (ownCopy && !keptOutOfExeDir) return {exeDir, exeDir, exeDir, {}, {}};
+  TFilePlaces places{SkyDirWhenInstalled(exeDir), {}, {}, {}, {}};
+  AnsiString keptOutOf;
+  if (keptOutOfExeDir && (ownCopy || FileWritable(exeDir + kSettingsFileName))) {
+    keptOutOf = exeDir;
+  } else if (FileWritable(exeDir + kSettingsFileName)) {
     places.SettingsDir = exeDir;
     if (LogCanBeMade(exeDir)) places.LogDir = exeDir;
-  } else {
-    places.SettingsDir = UserFolder(ConfigHome(), places);
   }
-  if (!places.LogDir) places.LogDir = UserFolder(StateHome(), places);
+  if (!places.SettingsDir) {
+    places.SettingsDir =
+        UserFolder(ConfigHome(), AccountConfigHome(), "settings", places, keptOutOf);
+  }
+  if (!places.LogDir) {
+    places.LogDir = UserFolder(StateHome(), AccountStateHome(), "log", places, keptOutOf);
+  }
+  if (!keptOutOf.empty()) {
+    places.Notes.push_back(keptOutOf + " is another user's: root writes nothing there, and keeps " +
+                           "its settings in " + Where(places.SettingsDir) + " and its log in " +
+                           Where(places.LogDir));
+  }
   return places;
 }

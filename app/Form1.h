@@ -85,9 +85,12 @@ class TForm1 : public TForm {
   bool BoundsUnapplied = false;
   // The settings file could not be read, or may not be written: it is left as it is.
   bool SettingsKept = false;
+  // The steps of the shutdown taken so far: one the display's going cut short
+  // runs again, and goes on after the step it was in.
+  int ShutdownSteps = 0;
 
  private:
-  void ReportSharedFolders();
+  void ReportFolders();
   void LoadSettings();
   void ReadSettings(const AnsiString& name);
   void DefaultSettings(std::size_t given);

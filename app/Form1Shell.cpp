@@ -1,4 +1,6 @@
 // Start-up, shutdown, and the gestures that end the program.
+#include <cstdio>
+
 #include "AboutText.h"
 #include "Application.h"
 #include "Cp1251.h"
@@ -9,7 +11,7 @@
 void TForm1::FormCreate() {
   ExeDir = ProgramDir(Application->ExeName(), '/');
   Places = ChooseFilePlaces(ExeDir);
-  ReportSharedFolders();
+  ReportFolders();
   P->SetVisible(false);
   AboutText = kAboutText;
   AboutPos = 1;
@@ -30,23 +32,34 @@ void TForm1::FormCreate() {
 }
 
 // Each once, and the run goes on without the file that would have been there.
-void TForm1::ReportSharedFolders() {
-  for (const AnsiString& folder : Places.SharedFolders) {
-    Application->ShowException(Exception("Others may write this folder; it is not used: ", folder));
+void TForm1::ReportFolders() {
+  for (const TRefusedFolder& refused : Places.Refused) {
+    Application->ShowException(Exception(refused.OthersMayWrite
+                                             ? "Others may write this folder; it is not used: "
+                                             : "Another user owns this folder; it is not used: ",
+                                         refused.Folder));
+  }
+  for (const AnsiString& note : Places.Notes) {
+    std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), note.c_str());
   }
 }
 
 void TForm1::FormDestroy() {
-  WriteLog("form destroy. начало"_cp1251);
-  wglDeleteContext(hrc);
-  WriteLog("form destroy. все"_cp1251);
-  CloseLog();
+  const auto next = [this](int step) {
+    if (ShutdownSteps >= step) return false;
+    ShutdownSteps = step;
+    return true;
+  };
+  if (next(1)) WriteLog("form destroy. начало"_cp1251);
+  if (next(2)) wglDeleteContext(hrc);
+  if (next(3)) WriteLog("form destroy. все"_cp1251);
+  if (next(4)) CloseLog();
   // The saved bounds are those of the program's own window; a run in a host's
   // window leaves the settings file as it found it.
   if (Hosted()) return;
-  SetCursor(crDefault);
-  if (WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
-  SaveSettings();
+  if (next(5)) SetCursor(crDefault);
+  if (next(6) && WindowState() != wsMaximized && !BoundsUnapplied) CaptureBounds();
+  if (next(7)) SaveSettings();
 }
 
 void TForm1::FormKeyPress(char&) { Close(); }

@@ -1,4 +1,5 @@
 // Skyturn: a night sky that turns slowly on the whole screen.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Form1.h"
+#include "IdleWatcher.h"
 #include "Process.h"
 
 namespace {
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
       return kUsageError;
     case TCommandLine::TAction::Run: break;
   }
+  if (line.Idle) {
+    const std::optional<std::chrono::seconds> delay = ParseIdleDelay(*line.Idle);
+    if (!delay) {
+      std::fprintf(stderr, "%s: --idle takes seconds or minutes, such as 90s or 10m, not '%s'\n%s",
+                   kProgramName, line.Idle->c_str(), Usage().c_str());
+      return kUsageError;
+    }
+    const int status = WatchIdle(*delay);
+    EndAsSignalled();
+    return status;
+  }
   const std::optional<std::string> id = HostWindowId(line);
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
   if (id && !window) return NoHostWindow(*id);
@@ -77,5 +90,6 @@ int main(int argc, char** argv) {
   Application->SetHostWindow(window ? host : line.Root ? RootToDrawOn() : 0);
   Application->CreateForm(Form1);
   Application->Run();
+  EndAsSignalled();
   return 0;
 }

@@ -13,12 +13,15 @@ set -euo pipefail
 
 # Compilers, CMake and the headers and libraries the program and its tests link.
 # libxkbcommon-dev: Qt's CMake package looks for XKB for its private Gui module,
-# and says "Could NOT find XKB" when it is missing.
-# libwayland-dev and qt6-base-private-dev: the Wayland client library and its
-# protocol scanner, and Qt's interface to the native surfaces behind its windows.
+# and says "Could NOT find XKB" when it is missing. The idle watcher's sources:
+# the X screen saver and X-Resource extensions through XCB, and the Wayland idle
+# protocols, whose client code wayland-scanner (libwayland-dev) writes from the
+# descriptions in wayland-protocols and plasma-wayland-protocols.
+# qt6-base-private-dev: Qt's interface to the Wayland surfaces behind its windows.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev libwayland-dev qt6-base-private-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
@@ -31,13 +34,14 @@ run=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 qt6-wayland fonts-dejavu-core fon
 # metainfo's and the package's checkers, an SVG renderer for the scalable icon,
 # several monitors on Xorg with the dummy video driver, laid out with xrandr
 # (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, the locales
-# the tests run under (generated below), and two Wayland sessions run headless with
-# Xwayland: sway (screenshots by grim, keys by wtype) and Weston.
+# the tests run under (generated below), two Wayland sessions run headless with
+# Xwayland: sway (screenshots by grim, keys by wtype) and Weston, and a session bus
+# of the tests' own (dbus-daemon) for the idle watcher's inhibitions.
 test=(
   xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
   xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
-  xwayland sway grim wtype weston
+  xwayland sway grim wtype weston dbus-daemon
 )
 # make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
 # with file).

@@ -110,17 +110,26 @@ TEST_F(ErrorReport, ShowsAFileNameAsTheFileSystemHasIt) {
   EXPECT_EQ(seen[0].text, "Ошибка /tmp/А.") << "text without a file name is windows-1251";
 }
 
-// An error while a report is shown goes to standard error, beside the file it is
-// about, written the same way.
+// An error while a report is shown goes to standard error, written the same way,
+// with the file it is about named once: beside a text that does not name it.
 TEST_F(ErrorReport, StandardErrorShowsTheTextAsAReportWould) {
   Application->SetExeName("/home/u/Мой сад/НЕБО");
-  Application->SetReporter([](const std::string&, const std::string&) {
-    RunGuarded([] { throw EFOpenError("\xCD\xE5\xF2 ", "/home/u/Мой сад/Sky.bmp"); });
-  });
-  testing::internal::CaptureStderr();
-  RunGuarded([] { throw Exception("first"); });
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Небо: /home/u/Мой сад/Sky.bmp: Нет /home/u/Мой сад/Sky.bmp.\n");
+  const struct {
+    std::function<void()> fail;
+    std::string line;
+  } cases[] = {
+      {[] { throw EFOpenError("\xCD\xE5\xF2 ", "/home/u/Мой сад/Sky.bmp"); },
+       "Небо: Нет /home/u/Мой сад/Sky.bmp.\n"},
+      {[] { throw EInOutError(io_result::kDiskFull, "/home/u/Мой сад/!log"); },
+       "Небо: /home/u/Мой сад/!log: Disk full.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Application->SetReporter([&](const std::string&, const std::string&) { RunGuarded(c.fail); });
+    testing::internal::CaptureStderr();
+    RunGuarded([] { throw Exception("first"); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
 }
 
 TEST_F(ErrorReport, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {

@@ -262,6 +262,15 @@ TEST(BitmapErrors, OnlyARegularFileIsOpened) {
   }
 }
 
+// A file of /proc says it holds nothing and gives bytes without end (pagemap,
+// 8 bytes for every page the process could map): reading stops past the largest
+// picture the program shows.
+TEST(BitmapErrors, AFileWhoseSizeSaysNothingIsReadNoFurtherThanAPicture) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/pagemap", (dir / "Sky.bmp").c_str()), 0);
+  EXPECT_EQ(LoadError<EInvalidGraphic>(dir / "Sky.bmp"), kNotValid);
+}
+
 TEST(BitmapErrors, FilesThatAreNoBitmapAreNotValid) {
   const Format bits24{"", 24, kBiRgb, false, 4};
   const std::string good = Encode(bits24);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,11 +29,14 @@ struct Case {
   std::string name;
   bool progWritable;
   // Made under the root; a "+" ending: the user's own; "~": the user's own and
-  // others may write it (0777).
+  // others may write it (0777); "@": another user's that everyone may write; "*":
+  // root's, sticky, that everyone may write (as /tmp); "link>target": a link of
+  // another user's.
   std::vector<std::string> files;
   std::map<std::string, std::string> env;  // "{root}" stands for the root folder
   std::string sky, settings, log;          // the chosen folders, "{root}" as above; "-": none
-  std::string shared = "";                 // the folders to report, one after another
+  // The folders to report, one after another, each after what is wrong with it.
+  std::string refused = "";
 };
 
 const std::string kDefaultConfig = "{root}/home/.config/skyturn/";
@@ -54,14 +59,15 @@ const Case kCases[] = {
      kDefaultState},
     {"the picture beside the program comes first",
      false,
-     {"prog/Sky.bmp", "home/.local/share/skyturn/Sky.bmp", "usr/share/skyturn/Sky.bmp"},
+     {"prog/Sky.bmp", "home/.local+", "home/.local/share/skyturn/Sky.bmp",
+      "usr/share/skyturn/Sky.bmp"},
      {},
      "{root}/prog/",
      kDefaultConfig,
      kDefaultState},
     {"then the user's data folder",
      false,
-     {"home/.local/share/skyturn/Sky.bmp", "usr/share/skyturn/Sky.bmp"},
+     {"home/.local+", "home/.local/share/skyturn/Sky.bmp", "usr/share/skyturn/Sky.bmp"},
      {},
      "{root}/home/.local/share/skyturn/",
      kDefaultConfig,
@@ -84,7 +90,8 @@ const Case kCases[] = {
      "{root}/state/skyturn/"},
     {"relative or empty variables fall back to the defaults",
      false,
-     {"prog/data/skyturn/Sky.bmp", "prog/cfg+", "home/.local/share/skyturn/Sky.bmp"},
+     {"prog/data/skyturn/Sky.bmp", "prog/cfg+", "home/.local+",
+      "home/.local/share/skyturn/Sky.bmp"},
      {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", ""}},
      "{root}/home/.local/share/skyturn/",
      kDefaultConfig,
@@ -140,7 +147,7 @@ const Case kCases[] = {
      "{root}/prog/",
      "-",
      "-",
-     "{root}/home/.config/skyturn {root}/home/.local/state/skyturn"},
+     "others:{root}/home/.config/skyturn others:{root}/home/.local/state/skyturn"},
     {"a user folder of another's is not used",
      false,
      {"home/.config/skyturn"},
@@ -148,7 +155,42 @@ const Case kCases[] = {
      "{root}/prog/",
      "-",
      kDefaultState,
-     "{root}/home/.config/skyturn"},
+     "another's:{root}/home/.config/skyturn"},
+    // Only the last folder was checked, through the link: the files went to the
+    // folder the link named, with no report.
+    {"a link planted in another user's folder on the way is not followed",
+     false,
+     {"victim+", "home/.config@", "home/.config/skyturn>{root}/victim"},
+     {},
+     "{root}/prog/",
+     "-",
+     kDefaultState,
+     "another's:{root}/home/.config"},
+    {"a link of another user's in the user's own folder is not followed",
+     false,
+     {"victim+", "home/.config+", "home/.config/skyturn>{root}/victim"},
+     {},
+     "{root}/prog/",
+     "-",
+     kDefaultState,
+     "another's:{root}/home/.config/skyturn"},
+    {"a home in a shared sticky folder: another user's folders there are not used",
+     false,
+     {"tmp*", "victim+", "tmp/.local@", "tmp/.local/state@",
+      "tmp/.local/state/skyturn>{root}/victim"},
+     {{"HOME", "{root}/tmp"}},
+     "{root}/prog/",
+     "{root}/tmp/.config/skyturn/",
+     "-",
+     "another's:{root}/tmp/.local"},
+    {"a folder on the way that others may write and is not sticky is not used",
+     false,
+     {"open!"},
+     {{"XDG_STATE_HOME", "{root}/open/state"}},
+     "{root}/prog/",
+     kDefaultConfig,
+     "-",
+     "others:{root}/open"},
 };
 
 std::string Expand(std::string text, const std::string& root) {
@@ -158,10 +200,20 @@ std::string Expand(std::string text, const std::string& root) {
   return text;
 }
 
+// Another user than the one the choice is made as.
+constexpr unsigned kOtherUser = 1;
+
 void Make(const std::string& root, std::string entry) {
-  const bool shared = entry.ends_with('~');
-  const bool users = shared || entry.ends_with('+');
-  if (users) entry.pop_back();
+  if (const auto arrow = entry.find('>'); arrow != std::string::npos) {
+    const fs::path link = fs::path(root) / entry.substr(0, arrow);
+    fs::create_symlink(Expand(entry.substr(arrow + 1), root), link);
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    return;
+  }
+  const char kind = entry.back();
+  const bool shared = kind == '~';
+  const bool users = shared || kind == '+';
+  if (std::string("~+@*!").find(kind) != std::string::npos) entry.pop_back();
   const fs::path path = fs::path(root) / entry;
   fs::create_directories(path.parent_path());
   if (path.filename() == "Sky.bmp" || path.filename() == "kvw206.kvw" ||
@@ -173,21 +225,31 @@ void Make(const std::string& root, std::string entry) {
   if (users) {
     ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
   }
-  if (shared) {
+  if (kind == '@') {
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
+  }
+  if (shared || kind == '@' || kind == '!') {
     ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+  }
+  if (kind == '*') {
+    ASSERT_EQ(chmod(path.c_str(), 01777), 0);
   }
 }
 
 std::string Shown(const std::optional<AnsiString>& dir) { return dir ? *dir : "-"; }
 
-// The folders chosen, one a line, then the folders to report.
+// The folders chosen, one a line, then the folders to report, then a line for each
+// note.
 std::string Chosen(const TFilePlaces& places) {
-  std::string shared;
-  for (const AnsiString& folder : places.SharedFolders) {
-    shared += (shared.empty() ? "" : " ") + folder;
+  std::string refused;
+  for (const TRefusedFolder& folder : places.Refused) {
+    refused += (refused.empty() ? "" : " ") +
+               std::string(folder.OthersMayWrite ? "others:" : "another's:") + folder.Folder;
   }
+  std::string notes;
+  for (const AnsiString& note : places.Notes) notes += "\n" + note;
   return places.SkyDir + "\n" + Shown(places.SettingsDir) + "\n" + Shown(places.LogDir) + "\n" +
-         shared;
+         refused + notes;
 }
 
 // Every variable the choice reads, the case's own or one of the test's folders.
@@ -248,7 +310,7 @@ TEST_F(FilePlaces, ChoosesTheFoldersForEachKindOfFolderAndEnvironment) {
     for (const auto& entry : fs::directory_iterator(root.path())) fs::remove_all(entry.path());
     Prepare(c);
     const std::string expected =
-        Expand(c.sky + "\n" + c.settings + "\n" + c.log + "\n" + c.shared, root.path());
+        Expand(c.sky + "\n" + c.settings + "\n" + c.log + "\n" + c.refused, root.path());
     EXPECT_EQ(ChooseAsNobody(root.path(), c), expected);
   }
 }
@@ -276,11 +338,18 @@ TEST_F(FilePlaces, MakesTheMissingUserFoldersPrivate) {
   }
 }
 
-TEST_F(FilePlaces, FoldersThatCannotBeMadeAreLeftToTheFilesToReport) {
+// A home that is not there (HOME=/nonexistent) or not the user's to write: the
+// file operations failed, two reports, and no sky.
+TEST_F(FilePlaces, FoldersThatCannotBeMadeKeepNoFileAndAreNoted) {
   Prepare(kCases[1]);
   ASSERT_EQ(chown((root / "home").c_str(), 0, 0), 0);
+  const std::string denied = std::strerror(EACCES);
   EXPECT_EQ(ChooseAsNobody(root.path(), kCases[1]),
-            Expand("{root}/prog/\n" + kDefaultConfig + "\n" + kDefaultState + "\n", root.path()));
+            Expand("{root}/prog/\n-\n-\n\n{root}/home/.config/skyturn cannot be made (" + denied +
+                       "): the run keeps no settings\n{root}/home/.local/state/skyturn cannot "
+                       "be made (" +
+                       denied + "): the run keeps no log",
+                   root.path()));
   EXPECT_EQ(Tree(root / "home"), std::vector<std::string>{});
 }
 

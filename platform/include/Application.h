@@ -78,7 +78,9 @@ class TApplication final {
   void FormClosed(const TForm& form);
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
-  [[noreturn]] void NoDisplay() const;
+  // Says the program needs an X display, or (screenMissing) the screen DISPLAY
+  // names, and ends with status 1.
+  [[noreturn]] void NoDisplay(bool screenMissing) const;
 
   struct Impl;
   std::unique_ptr<Impl> qt_;
@@ -86,6 +88,8 @@ class TApplication final {
   std::vector<std::unique_ptr<TForm>> forms_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
+  // The form whose shutdown is running, out of forms_ by then.
+  TForm* destroying_ = nullptr;
   bool closing_ = false;
   bool reporting_ = false;
   bool signalled_ = false;

@@ -65,7 +65,10 @@ class TForm : public TWinControl {
   // has a window of its own, its closing ends nothing and lists show no name.
   static TFormOwner& Owner();
 
-  // Runs OnCreate (the start-up sequence) and OnDestroy (the shutdown sequence).
+  // Runs OnCreate (the start-up sequence) and OnDestroy (the shutdown sequence),
+  // each once. A shutdown that the X display's going cuts short (from inside one
+  // of its calls to the display) runs again, there: a handler that takes each of
+  // its steps once goes on after the one it was in.
   void DoCreate();
   void DoDestroy();
   void Show();
@@ -154,6 +157,7 @@ class TForm : public TWinControl {
   bool awaitingFrame_ = false;
   bool created_ = false;
   bool destroyed_ = false;
+  bool destroying_ = false;
   // Outer bounds used while the window is not shown or not in the normal state.
   int left_ = 0, top_ = 0, width_ = 320, height_ = 240;
 };

@@ -146,8 +146,7 @@ def bright_area(margin=0):
 def end(prog):
     """Ends the program with SIGTERM, as a key does: without a window manager nothing
     gives it the keyboard."""
-    prog.proc.send_signal(signal.SIGTERM)
-    expect(prog.wait_exit() == [], "error reports came up")
+    expect(prog.end_with(signal.SIGTERM) == [], "error reports came up")
 
 
 def watch_the_fade(case, desk):

@@ -295,13 +295,20 @@ class Program:
         self.desk.keys(key)
         return self.wait_exit()
 
-    def wait_exit(self, timeout=10):
-        """Waits for the program to end with status 0; returns the reports shown on the way."""
+    def wait_exit(self, timeout=10, status=0):
+        """Waits for the program to end with this status (-N: by signal N); returns the
+        reports shown on the way."""
         pictures, _ = self.collect_reports(lambda: self.proc.poll() is not None, timeout)
         self.case.running.remove(self)
-        expect(self.proc.returncode == 0,
+        expect(self.proc.returncode == status,
                f"the program exited with {self.proc.returncode}: {self.output_text()}")
         return pictures
+
+    def end_with(self, sig=signal.SIGTERM, timeout=10):
+        """Sends a termination signal; once the shutdown is over the program ends by that
+        signal. Returns the reports shown on the way."""
+        self.proc.send_signal(sig)
+        return self.wait_exit(timeout, status=-sig)
 
     def log(self):
         return read_log(self.path(LOG_FILE))

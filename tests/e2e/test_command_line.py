@@ -36,6 +36,19 @@ CASES = [
     # Given, if empty, an id names no window; nor does one of more than 32 bits.
     (["--window-id", ""], 1, "", "skyturn: no window '' to draw into\n"),
     (["--window-id", "0x100200001"], 1, "", "skyturn: no window '0x100200001' to draw into\n"),
+    # The idle watcher's delay: seconds, with s or without, or minutes with m; at least
+    # a second and at most what 32 bits of milliseconds hold.
+    (["--idle"], 2, "", "skyturn: option '--idle' needs a value\n" + USAGE_START),
+    *[(["--idle", delay], 2, "",
+       f"skyturn: --idle takes seconds or minutes, such as 90s or 10m, not '{delay}'\n" +
+       USAGE_START)
+      for delay in ["", "0", "0s", "0m", "s", "m", "1.5m", "-3", "+3", " 3", "3 s", "10M", "2h",
+                    "4294968", "71583m", "99999999999"]],
+    # A good delay, and no session to watch: no display, no Wayland, no bus.
+    *[(["--idle", delay], 1, "", "skyturn: this session tells no idle time: it offers no "
+       "ext_idle_notifier_v1, org_kde_kwin_idle, MIT-SCREEN-SAVER or "
+       "org.gnome.Mutter.IdleMonitor\n") for delay in ["1", "90", "90s", "10m", "4294967",
+                                                       "71582m"]],
 ]
 
 
@@ -51,6 +64,7 @@ class CommandLine(unittest.TestCase):
         copy = os.path.join(folder, "skyturn")
         shutil.copy2(self.program_path, copy)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         done = subprocess.run([copy] + args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=20)
         return (done.returncode, done.stdout.decode(), done.stderr.decode(),
@@ -72,7 +86,7 @@ class CommandLine(unittest.TestCase):
     def test_usage_lists_every_option_and_a_refusal_shows_the_same_usage(self):
         _, usage, _, _ = self.run_program(["--help"])
         self.assertEqual(self.run_program(["-h"])[1], usage)
-        for option in ["--help", "--version"]:
+        for option in ["--help", "--version", "--idle"]:
             self.assertIn("\n  " + option + " ", usage)
         _, _, refused, _ = self.run_program(["-x"])
         self.assertEqual(refused, "skyturn: unknown argument '-x'\n" + usage)

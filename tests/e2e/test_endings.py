@@ -93,16 +93,16 @@ class Endings(program.DesktopTestCase):
         applied = prog.applied()
         panel.edit(72, ["123"])
         prog.wait_applied(applied + 3)
-        prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(prog.wait_exit(), [], "error reports on the way out")
+        self.assertEqual(prog.end_with(signal.SIGTERM), [], "error reports on the way out")
         self.assertEqual(self.check_shut_down(prog)["Dfi"], 123)
 
-    def test_sigterm_sigint_and_sighup_each_close_it_as_a_close_does(self):
+    # Each ended it with status 0, which shells and screen savers take for an end of
+    # its own.
+    def test_sigterm_sigint_and_sighup_each_close_it_as_a_close_does_then_end_it(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)})
-                prog.proc.send_signal(sig)
-                self.assertEqual(prog.wait_exit(), [])
+                self.assertEqual(prog.end_with(sig), [])
                 saved = self.check_shut_down(prog)
                 self.assertEqual((saved["WinLeft"], saved["WinTop"], saved["WinWidth"],
                                   saved["WinHeight"]), (120, 90, 500, 300))
@@ -112,7 +112,9 @@ class Endings(program.DesktopTestCase):
         prog = self.drawing()
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
             prog.proc.send_signal(sig)
-        self.assertEqual(prog.wait_exit(), [])
+        # Signals that are pending together come in the order of their numbers.
+        self.assertIn(self.ended(prog), (-signal.SIGTERM, -signal.SIGINT, -signal.SIGHUP))
+        self.assertEqual(prog.reports(), [])
         self.check_shut_down(prog)
 
     def test_a_signal_while_a_shutdown_report_waits_closes_it_and_ends_it(self):
@@ -124,7 +126,7 @@ class Endings(program.DesktopTestCase):
         self.desk.keys("q")
         wait_for(lambda: prog.reports(), 10, "the report of the failed save")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
 
     def test_a_failed_save_after_a_signal_is_reported_on_standard_error_alone(self):
@@ -133,7 +135,7 @@ class Endings(program.DesktopTestCase):
         prog.start()
         prog.main_window()
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0, "a report held the end up")
+        self.assertEqual(self.ended(prog), -signal.SIGTERM, "a report held the end up")
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
         lines = prog.error_text().splitlines()
         self.assertEqual(len(lines), 1, lines)
@@ -148,7 +150,7 @@ class Endings(program.DesktopTestCase):
                 # no window yet.
                 wait_for(lambda: catches(prog.proc.pid, sig), 5, "the handler", interval=0.0005)
                 prog.proc.send_signal(sig)
-                self.assertEqual(self.ended(prog, 2), 0)
+                self.assertEqual(self.ended(prog, 2), -sig)
                 self.assertEqual(sorted(os.listdir(prog.dir)), [SKY_FILE, "skyturn"])
 
     def test_sigpipe_and_a_standard_error_nobody_reads_end_nothing(self):
@@ -181,12 +183,40 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(prog.close_with_key("q"), [])
         self.check_shut_down(prog)
 
+    # The line of a report blocked in its write to the full pipe: no report, no
+    # frame, and SIGTERM and SIGINT were heard by nobody.
+    def test_a_standard_error_nobody_empties_holds_nothing_up(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                # No picture; the settings file makes the folder the program's own.
+                prog = self.program({SETTINGS_FILE: settings_bytes()})
+                read_end, write_end = os.pipe()
+                self.addCleanup(os.close, read_end)
+                os.set_blocking(write_end, False)
+                try:
+                    while True:
+                        os.write(write_end, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.set_blocking(write_end, True)
+                with open(prog.output, "wb") as out:
+                    prog.proc = subprocess.Popen(
+                        [prog.path("skyturn")], cwd=prog.dir,
+                        env={**self.desk.program_env, **prog.xdg_folders()},
+                        stdin=subprocess.DEVNULL, stdout=out, stderr=write_end)
+                os.close(write_end)
+                self.running.append(prog)
+                wait_for(prog.reports, 10, "the report of the missing picture")
+                prog.proc.send_signal(sig)
+                self.assertEqual(self.ended(prog), -sig)
+                self.check_shut_down(prog)
+
     def test_a_signal_during_a_start_up_report_ends_it_with_the_shutdown(self):
         # No picture; the settings file makes the folder the program's own.
         prog = self.start({SETTINGS_FILE: settings_bytes()})
         wait_for(lambda: prog.reports(), 10, "the report of the missing picture")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
         self.check_shut_down(prog)
 
     def test_another_client_destroying_the_window_ends_it_with_the_shutdown(self):
@@ -218,6 +248,24 @@ class Endings(program.DesktopTestCase):
         saved = self.check_shut_down(prog)
         self.assertEqual((saved["Dfi"], saved["WinLeft"], saved["WinTop"]), (-40, 120, 90))
 
+    # A session's end: the shutdown the signal began met the display gone in one of
+    # its calls, and the process ended there, the settings unsaved.
+    def test_sigterm_and_the_x_server_going_together_still_save_the_settings(self):
+        for first in ("the signal", "the server"):
+            with self.subTest(first=first):
+                server = PrivateServer(self.folder)
+                self.addCleanup(server.kill)
+                prog = self.program({SKY_FILE: self.real_sky,
+                                     SETTINGS_FILE: settings_bytes(Dfi=-40)})
+                prog.start(env={"DISPLAY": server.display})
+                wait_for(lambda: ticks(prog) >= 2, 10, "frames to be drawn")
+                # At once, one after the other, as a session's end does.
+                ends = [(prog.proc.pid, signal.SIGTERM), (server.proc.pid, signal.SIGKILL)]
+                for pid, sig in ends if first == "the signal" else ends[::-1]:
+                    os.kill(pid, sig)
+                self.assertIn(self.ended(prog, 5), (1, -signal.SIGTERM), "it hung")
+                self.assertEqual(self.check_shut_down(prog)["Dfi"], -40)
+
     def test_another_client_closing_its_connection_is_said_so_and_saves_the_settings(self):
         prog = self.drawing({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=-40)})
         self.desk.run(["xkill", "-id", str(prog.main_window())])
@@ -238,12 +286,15 @@ class Endings(program.DesktopTestCase):
         self.assertEqual(line, f"skyturn: no OpenGL drawing: the X display {server.display} has "
                          "no GLX extension (its screen has 8 bits a pixel, the sky needs 24)")
         prog.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.ended(prog), 0)
+        self.assertEqual(self.ended(prog), -signal.SIGTERM)
 
+    # A screen the X server lacks made Qt abort with its own text.
     def test_no_display_is_one_line_naming_it_and_no_file_touched(self):
         absent = free_display()
+        no_screen = self.desk.display + ".7"
         # The drawing is X11's whatever platform the session names for Qt.
         cases = [({"DISPLAY": absent}, f"DISPLAY={absent}"), ({}, "DISPLAY names none"),
+                 ({"DISPLAY": no_screen}, f"the one at DISPLAY={no_screen} has no such screen"),
                  ({"DISPLAY": absent, "QT_QPA_PLATFORM": "wayland"}, f"DISPLAY={absent}"),
                  ({"QT_QPA_PLATFORM": ""}, "DISPLAY names none"),
                  ({"QT_QPA_PLATFORM": "xcb;offscreen"}, "DISPLAY names none"),

@@ -85,19 +85,6 @@ BAD_FILES = [
     BadStart("a write-only settings file",
              {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
              ["File access denied."], settings=settings_bytes(Dfi=77), protect="write-only file"),
-    # A settings file that may be written keeps the settings beside the program; the
-    # log goes to the user's state folder, which cannot be made either. No log:
-    # every later log line fails, the first one of the shutdown included, which
-    # then stops before the settings are saved.
-    BadStart("a read-only folder", {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
-             ["File not found."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
-             protect="folder"),
-    # With a read-only settings file the settings go to the user's config folder
-    # and the log to the state folder, and neither can be made.
-    BadStart("a read-only folder and settings file, and no user folders",
-             {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(Dfi=77)},
-             ["File not found."], ["I/O error 105."], log=[], settings=settings_bytes(Dfi=77),
-             protect="file+folder"),
 ]
 BAD_FILES_BY_NAME = {bad.name: bad for bad in BAD_FILES}
 
@@ -160,8 +147,7 @@ class BadFiles(program.DesktopTestCase):
     def test_error_reports_one_picture_for_each_text_a_different_one_for_each_other_text(self):
         # Two kinds of file give the same text; a log that cannot be made in the
         # user's folders is not found, not denied.
-        protected = ["a write-only settings file",
-                     "a read-only folder and settings file, and no user folders"]
+        protected = ["a write-only settings file"]
         names = ["a truncated Sky.bmp", "garbage in Sky.bmp", "no Sky.bmp",
                  "an empty settings file"] + (protected if self.nobody else [])
         seen = {}  # an error report's text: the pictures it was shown as

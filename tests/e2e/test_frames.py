@@ -55,5 +55,28 @@ class Frames(program.DesktopTestCase):
         self.addCleanup(self.desk.start_compositor)
         watch_the_fade(self, self.desk)
 
+    # Resized to 32767 x 32767 by another client, the window's frames were too
+    # large for one request to the X server: an assertion in XCB ended the program.
+    def test_a_window_made_larger_than_the_x_server_takes_goes_on_drawing_its_part(self):
+        desk = self.desk
+        # Without a compositing manager a resized window shows the sky at full strength.
+        desk.stop_compositor()
+        self.addCleanup(desk.start_compositor)
+        prog = self.start({SKY_FILE: MARKER_SKY,
+                           SETTINGS_FILE: settings_bytes(FrPerSec=40, FullScr=0, WinLeft=60,
+                                                         WinTop=40, WinWidth=400, WinHeight=300)})
+        window = prog.main_window()
+        wait_for(lambda: prog.log_texts().count(TICK) >= 2, 5, "the first frames")
+        desk.run(["xdotool", "windowsize", str(window), "32767", "32767"])
+        wait_for(lambda: desk.geometry(window)[2] > 20000, 5, "the window to grow")
+        drawn = prog.log_texts().count(TICK)
+        wait_for(lambda: prog.log_texts().count(TICK) >= drawn + 10, 5, "frames after the resize")
+        shot = desk.shot()
+        red = sum(1 for r, g, b in zip(shot.red, shot.green, shot.blue)
+                  if r > 150 and g < 90 and b < 90)
+        self.assertGreater(red, 50, "no sky on the screen")
+        self.assertEqual(prog.close_with_key("q"), [])
+
+
 if __name__ == "__main__":
     program.main()

@@ -34,6 +34,7 @@ INSTALLED = sorted(ICONS + [SCALABLE_ICON] + [
     "share/man/man1/skyturn.1",
     "share/metainfo/" + APP_ID + ".metainfo.xml",
     "share/skyturn/Sky.bmp",
+    "share/skyturn/skyturn-idle.desktop",
     "share/xscreensaver/config/skyturn.xml",
 ])
 # The package holds the same under /usr, with the manual page and changelog compressed.
@@ -184,6 +185,11 @@ class Installed(program.DesktopTestCase):
             lines = f.read().splitlines()
         self.assertIn("Exec=skyturn", lines)
         self.assertIn("Icon=" + APP_ID, lines)
+        # The idle watcher's autostart entry starts nothing from where it is installed.
+        autostart = os.path.join(prefix, "share/skyturn/skyturn-idle.desktop")
+        self.assertEqual(run(["desktop-file-validate", autostart]), "")
+        with open(autostart, encoding="utf-8") as f:
+            self.assertIn("Exec=skyturn --idle 10m", f.read().splitlines())
 
         metainfo = os.path.join(prefix, "share/metainfo", APP_ID + ".metainfo.xml")
         verdict = run(["appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
@@ -199,13 +205,14 @@ class Installed(program.DesktopTestCase):
         for heading in ["NAME", "SYNOPSIS", "KEYS AND MOUSE", "OPTIONS", "FILES", "ENVIRONMENT",
                         "SIGNALS", "EXIT STATUS", "SEE ALSO"]:
             self.assertIn("\n" + heading + "\n", page)
-        for word in ["-h, --help", "--version", "--window-id", "--root", "XSCREENSAVER_WINDOW",
+        for word in ["-h, --help", "--version", "--window-id", "--root", "--idle",
+                     "XSCREENSAVER_WINDOW", "ext_idle_notifier_v1", "~/.config/autostart",
                      "kvw206.kvw", "!log", "XDG_STATE_HOME", "2.06"]:
             self.assertIn(word, page)
         self.assertNotIn("warning", page)
         sections = dict(re.findall(r"\n([A-Z][A-Z ]+)\n(.*?)(?=\n[A-Z][A-Z ]+\n|$)", page, re.S))
         self.check_words(sections["SIGNALS"], ["SIGTERM", "SIGINT", "SIGHUP", "settings are saved",
-                                               "never written"])
+                                               "ends by that signal", "never written"])
         statuses = re.split(r"\n {7}([0-9])  +", "\n" + sections["EXIT STATUS"])[1:]
         self.assertEqual(statuses[0::2], ["0", "1", "2"])
         causes = dict(zip(statuses[0::2], statuses[1::2]))

@@ -3,6 +3,7 @@ no regular file, and settings that are not plain files of the program's own."""
 
 import errno
 import os
+import signal
 import stat
 import subprocess
 import sys
@@ -82,7 +83,7 @@ class OddFiles(program.DesktopTestCase):
                     prog.start(args)
                     wait_for(prog.reports, 10, "the report of the FIFO")
                     prog.proc.terminate()  # closes the report, and the program with it
-                    self.assertEqual(prog.proc.wait(10), 0)
+                    self.assertEqual(prog.proc.wait(10), -signal.SIGTERM)
                     self.running.remove(prog)
                     self.assertTrue(stat.S_ISFIFO(os.lstat(prog.path(name)).st_mode))
                     self.assertEqual(prog.error_text().splitlines()[0],
@@ -107,7 +108,7 @@ class OddFiles(program.DesktopTestCase):
         prog.start()
         wait_for(prog.reports, 10, "the report of the picture")
         prog.proc.terminate()  # closes the report, and the program with it
-        self.assertEqual(prog.proc.wait(10), 0)
+        self.assertEqual(prog.proc.wait(10), -signal.SIGTERM)
         self.running.remove(prog)
 
 

@@ -3,6 +3,7 @@ asks: it stays out of the window manager's hands and below every other window, a
 a desktop's background does."""
 
 import os
+import signal
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -43,8 +44,7 @@ class RootWindow(program.DesktopTestCase):
         finally:
             other.terminate()
             other.wait()
-        prog.proc.terminate()
-        self.assertEqual(prog.wait_exit(), [])
+        self.assertEqual(prog.end_with(signal.SIGTERM), [])
         self.assertEqual(prog.read(SETTINGS_FILE), settings_bytes(Dfi=1))
 
 

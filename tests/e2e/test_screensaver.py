@@ -225,14 +225,14 @@ class ScreenSaver(program.DesktopTestCase):
         wait_for(ticked, 10, f"{count} ticks")
 
     def stop_with_sigterm(self, prog):
-        """SIGTERM, as a host sends it: the program ends within half a second, with
-        status 0 and the log's shutdown lines."""
+        """SIGTERM, as a host sends it: the program ends within half a second, by that
+        signal, with the log's shutdown lines."""
         prog.proc.send_signal(signal.SIGTERM)
         try:
             prog.proc.wait(0.5)
         except subprocess.TimeoutExpired:
             raise Failure("the program was still running half a second after SIGTERM")
-        prog.wait_exit()
+        prog.wait_exit(status=-signal.SIGTERM)
         self.assertEqual(prog.log_texts()[-2:], SHUTDOWN_LINES)
 
     def own_top_levels(self):

@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "Termination.h"
 #include "Unicode.h"
+#include "Visibility.h"
 
 namespace {
 
@@ -106,7 +107,11 @@ void TApplication::Initialize() {
   if (qt_) return;
   PrepareEnvironment();
   // Qt would abort without one; the program says so and leaves every file alone.
-  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && !DisplayReachable()) NoDisplay();
+  if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb") {
+    if (const TDisplayAnswer answer = AskDisplay(); answer != TDisplayAnswer::kReady) {
+      NoDisplay(answer == TDisplayAnswer::kNoSuchScreen);
+    }
+  }
   // Qt takes the windows' class (WM_CLASS) from -name and the application name.
   static int argc = 3;
   static std::string instance = kWindowInstance, nameOption = "-name";
@@ -125,10 +130,13 @@ void TApplication::Initialize() {
   WatchDisplay([this] { ShutDownWithoutDisplay(); });
 }
 
-void TApplication::NoDisplay() const {
+void TApplication::NoDisplay(bool screenMissing) const {
   const std::string display = DisplayName();
   if (display.empty()) {
     std::fprintf(stderr, "%s: needs an X display, and DISPLAY names none\n", Title().c_str());
+  } else if (screenMissing) {
+    std::fprintf(stderr, "%s: needs an X display, and the one at DISPLAY=%s has no such screen\n",
+                 Title().c_str(), display.c_str());
   } else {
     std::fprintf(stderr, "%s: needs an X display, and none answers at DISPLAY=%s\n",
                  Title().c_str(), display.c_str());
@@ -147,6 +155,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
   TForm* main = MainForm();
   if (main && !closing_) {
+    // A screen saver's host blanks and unblanks the screen itself.
+    if (!hostWindow_) EndScreenSaverBlanking();
     main->Show();
     QApplication::exec();
   }
@@ -179,6 +189,9 @@ void TApplication::ShutDownWithoutDisplay() {
                  DisplayName().c_str());
   }
   EndRun();
+  // A shutdown under way when the display went (a session's end sends SIGTERM as
+  // its X server goes) goes on after the step it was in.
+  if (destroying_) destroying_->DoDestroy();
   // The forms stay: destroying their windows would need the display.
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
 }
@@ -198,7 +211,9 @@ void TApplication::DestroyForm(TForm* form) {
   // Out of the list while its shutdown runs: it is the main form no longer.
   const std::unique_ptr<TForm> destroyed = std::move(*owned);
   forms_.erase(owned);
+  destroying_ = destroyed.get();
   destroyed->DoDestroy();
+  destroying_ = nullptr;
 }
 
 void TApplication::StartedAs(const char* path) {
@@ -225,12 +240,14 @@ std::string TApplication::Title() const {
 void TApplication::ShowException(const std::exception& error) {
   const std::string text = ShownText(error).toStdString();
   // The report's text is the system's own; the file it is about goes beside it.
+  // A text that ends with the file's name names it already.
   const auto* about = dynamic_cast<const Exception*>(&error);
   const std::string file = about ? about->File() : std::string();
+  const std::string where = about && about->FileName().empty() ? file + ": " : "";
   const auto* io = dynamic_cast<const EInOutError*>(&error);
   const std::string words = io && !io->SystemWords.empty() ? " (" + io->SystemWords + ")" : "";
   if (!file.empty()) {
-    std::fprintf(stderr, "%s: %s: %s%s\n", Title().c_str(), file.c_str(), text.c_str(),
+    std::fprintf(stderr, "%s: %s%s%s\n", Title().c_str(), where.c_str(), text.c_str(),
                  words.c_str());
   }
   // Timers go on while a report waits for its OK; a fault that repeats on every

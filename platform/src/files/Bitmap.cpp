@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -20,6 +22,9 @@ namespace {
 // cannot make us allocate more than a few tens of megabytes.
 constexpr qint64 kMaxPixels = 4096LL * 4096;
 constexpr int kAllocationLimitMb = 128;
+// The largest file such a picture takes: four bytes a pixel, and room for headers
+// and a palette.
+constexpr qsizetype kMaxFileBytes = kMaxPixels * 4 + 65536;
 
 const char* const kNotValid = "Bitmap image is not valid";
 
@@ -103,6 +108,22 @@ bool HoldsAllPixels(const QByteArray& file) {
   return head.pixelsOffset + rowBytes * height <= file.size();
 }
 
+// The file's bytes to its end, or to one byte past `limit`, whatever its size
+// says: a file of /proc says 0 and may give gigabytes. A read that fails ends
+// them there.
+QByteArray ReadUpTo(int fd, qsizetype limit) {
+  constexpr qsizetype kChunk = 1 << 16;
+  QByteArray data;
+  while (data.size() <= limit) {
+    const qsizetype had = data.size();
+    data.resize(had + std::min(kChunk, limit + 1 - had));
+    const ssize_t n = ::read(fd, data.data() + had, static_cast<std::size_t>(data.size() - had));
+    data.resize(had + std::max<qsizetype>(n, 0));
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  return data;
+}
+
 }  // namespace
 
 struct TBitmap::Image {
@@ -117,15 +138,11 @@ void TBitmap::LoadFromFile(const std::string& name) {
   // device feed it without end. Opening does not wait for a FIFO's writer.
   TDescriptor fd = TPlace(name).Open(O_RDONLY | O_NONBLOCK);
   struct stat st {};
-  QFile file;
-  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     throw EFOpenError("Cannot open file ", name);
   }
-  fd.Release();  // the QFile closes it
-  if (st.st_size > kMaxPixels * 4 + 65536) throw EInvalidGraphic(kNotValid, name);
-  const QByteArray data = file.readAll();
-  if (!HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid, name);
+  const QByteArray data = ReadUpTo(fd.Get(), kMaxFileBytes);
+  if (data.size() > kMaxFileBytes || !HoldsAllPixels(data)) throw EInvalidGraphic(kNotValid, name);
 
   QBuffer buffer;
   buffer.setData(data);

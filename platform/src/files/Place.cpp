@@ -50,7 +50,16 @@ bool Followable(const struct stat& link) {
 }  // namespace
 
 bool MayAccess(int folder, const char* name, int mode) {
-  return ::faccessat(folder, name, mode, AT_EACCESS) == 0;
+  if (::faccessat(folder, name, mode, AT_EACCESS) != 0) return false;
+  if ((mode & W_OK) == 0) return true;
+  // Root may write any file; one that nobody may write was made read-only on
+  // purpose, and root leaves it so too, as editors do.
+  struct stat st {};
+  if (::fstatat(folder, name, &st, 0) != 0 || S_ISDIR(st.st_mode) || (st.st_mode & 0222) != 0) {
+    return true;
+  }
+  errno = EACCES;
+  return false;
 }
 
 bool IsRegular(const TDescriptor& fd) {

@@ -8,7 +8,8 @@
 
 // Whether this process may use the file `name` in `folder` (a descriptor, or
 // AT_FDCWD) for `mode` (R_OK, W_OK, X_OK): checked with the effective ids, which
-// are the ones an open is checked against.
+// are the ones an open is checked against. A file (not a folder) without a write
+// bit for anyone may not be written, by root either.
 bool MayAccess(int folder, const char* name, int mode);
 // Whether the descriptor is open on a regular file.
 bool IsRegular(const TDescriptor& fd);

@@ -5,16 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "Place.h"
 
 namespace {
 
+constexpr const char* kConfigUnderHome = "/.config";
+constexpr const char* kStateUnderHome = "/.local/state";
+
+// Without its trailing slashes, so that a home of "/" gives "/.config".
 std::string HomeDir() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir) return user->pw_dir;
-  return "";
+  const char* home = std::getenv("HOME");
+  std::string dir = home && *home ? home : AccountHome();
+  while (dir.ends_with('/')) dir.pop_back();
+  return dir;
 }
 
 bool Absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -32,8 +38,15 @@ bool Accessible(const std::string& name, int mode) {
 }  // namespace
 
 std::string DataHome() { return BaseDir("XDG_DATA_HOME", "/.local/share"); }
-std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", "/.config"); }
-std::string StateHome() { return BaseDir("XDG_STATE_HOME", "/.local/state"); }
+std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", kConfigUnderHome); }
+std::string StateHome() { return BaseDir("XDG_STATE_HOME", kStateUnderHome); }
+
+std::string AccountHome() {
+  if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir) return user->pw_dir;
+  return "";
+}
+std::string AccountConfigHome() { return AccountHome() + kConfigUnderHome; }
+std::string AccountStateHome() { return AccountHome() + kStateUnderHome; }
 
 std::vector<std::string> DataDirs() {
   const char* value = std::getenv("XDG_DATA_DIRS");
@@ -54,14 +67,59 @@ bool DirectoryWritable(const std::string& dir) { return Accessible(dir, W_OK | X
 
 bool FileWritable(const std::string& name) { return Accessible(name, W_OK); }
 
-bool OthersMayWrite(const std::string& dir) {
+bool RunAsRoot() { return ::geteuid() == 0; }
+
+bool AnotherUsersFolder(const std::string& dir) {
   struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0);
+  return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && st.st_uid != ::geteuid();
 }
 
-void ForceDirectories(const std::string& dir) {
+namespace {
+
+// Root's folders and links are trusted on the way, as the system's own.
+bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The check of a folder that was there already; `last` is the program's own.
+TFolderCheck CheckFolder(const std::string& path, bool last) {
+  const auto fault = [&path](TFolderFault f, int error = 0) {
+    return TFolderCheck{f, path, error};
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return fault(TFolderFault::kCannotBeMade, errno);
+  if (S_ISLNK(st.st_mode)) {
+    if (!TrustedOwner(st.st_uid)) return fault(TFolderFault::kAnotherUsers);
+    if (::stat(path.c_str(), &st) != 0) return fault(TFolderFault::kCannotBeMade, errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return fault(TFolderFault::kCannotBeMade, ENOTDIR);
+  if (last) {
+    if (st.st_uid != ::geteuid()) return fault(TFolderFault::kAnotherUsers);
+    if ((st.st_mode & 022) != 0) return fault(TFolderFault::kOthersMayWrite);
+    return {};
+  }
+  // The user's own folders on the way are as the user keeps them.
+  if (st.st_uid == ::geteuid()) return {};
+  if (st.st_uid != 0) return fault(TFolderFault::kAnotherUsers);
+  if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    return fault(TFolderFault::kOthersMayWrite);
+  }
+  return {};
+}
+
+}  // namespace
+
+TFolderCheck MakeOwnFolder(const std::string& dir) {
+  // Below a folder made here nobody else can have put anything.
+  bool made = false;
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    ::mkdir(dir.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) return;
+    const std::string step = dir.substr(0, slash);
+    const bool last = slash == std::string::npos;
+    if (::mkdir(step.c_str(), 0700) == 0) {
+      made = true;
+    } else if (made || errno != EEXIST) {
+      return {TFolderFault::kCannotBeMade, step, errno};
+    } else if (TFolderCheck check = CheckFolder(step, last); check.Fault != TFolderFault::kNone) {
+      return check;
+    }
+    if (last) return {};
   }
 }

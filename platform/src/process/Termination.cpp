@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -21,9 +22,17 @@ namespace {
 int signalPipe[2] = {-1, -1};
 // Set once the event loop hears the pipe; until then nothing needs shutting down.
 volatile sig_atomic_t watched = 0;
+// The first termination signal that came, to end by once the shutdown is over.
+volatile sig_atomic_t caught = 0;
 
 void OnTerminationSignal(int signal) {
-  if (!watched) ::_exit(0);
+  if (!watched) {
+    // Blocked while its handler runs, it ends the process as the handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  if (!caught) caught = signal;
   const int saved = errno;
   const char byte = static_cast<char>(signal);
   // A full pipe already holds a wake-up; one more byte would tell nothing new.
@@ -40,6 +49,12 @@ bool lost = false;
     if (displayLost) displayLost();
   }
   std::fflush(nullptr);
+  // A session's end sends SIGTERM as its X server goes: a run a signal ended
+  // ends by it, whichever came first.
+  if (caught) {
+    ::signal(caught, SIG_DFL);
+    ::raise(caught);
+  }
   // What is left of the framework would talk to a display that is gone.
   ::_exit(1);
 }
@@ -78,7 +93,8 @@ void CatchTerminationSignals() {
 void WatchTerminationSignals(std::function<void()> onSignal) {
   CatchTerminationSignals();
   if (watched || signalPipe[0] < 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  auto* notifier =
+      new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
@@ -99,6 +115,8 @@ void WatchDisplay(std::function<void()> onLost) {
 }
 
 bool DisplayLost() { return lost; }
+
+int CaughtSignal() { return caught; }
 
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
@@ -123,12 +141,18 @@ xcb_connection_t* XConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-bool DisplayReachable() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
+TDisplayAnswer AskDisplay() {
+  // Asked for the screen's number, XCB checks that the server has that screen.
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const int error = xcb_connection_has_error(connection);
   xcb_disconnect(connection);
-  return reached;
+  if (error == 0) return TDisplayAnswer::kReady;
+  return error == XCB_CONN_CLOSED_INVALID_SCREEN ? TDisplayAnswer::kNoSuchScreen
+                                                 : TDisplayAnswer::kNone;
 }
+
+bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
 
 bool WaylandAnswers() {
   const char* name = std::getenv("WAYLAND_DISPLAY");

@@ -8,13 +8,15 @@
 typedef struct _XDisplay Display;  // as Xlib declares it
 struct xcb_connection_t;
 
-// From now on SIGTERM, SIGINT and SIGHUP end the process at once with status 0,
+// From now on SIGTERM, SIGINT and SIGHUP end the process at once, by that signal,
 // until WatchTerminationSignals.
 void CatchTerminationSignals();
 // Calls onSignal from the event loop for every SIGTERM, SIGINT and SIGHUP from now
 // on, those that came before included. The signal handler itself only writes to a
 // pipe that the loop watches.
 void WatchTerminationSignals(std::function<void()> onSignal);
+// The first of those signals the loop was told of; 0 for none.
+int CaughtSignal();
 
 // Calls onLost once when the connection to the X display breaks, wherever that is
 // noticed (in Xlib, or in Qt, which would end the process there), then ends the
@@ -24,6 +26,10 @@ bool DisplayLost();
 
 // The display the window system would connect to, as DISPLAY names it.
 std::string DisplayName();
+// How that display answers a connection: not at all, without the screen DISPLAY
+// names (":0.7" on a server of one screen), or with it.
+enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
+TDisplayAnswer AskDisplay();
 // Whether a connection to that display can be made.
 bool DisplayReachable();
 // Whether the Wayland compositor that WAYLAND_DISPLAY names answers (none when it

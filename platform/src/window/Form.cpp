@@ -35,6 +35,9 @@ class TForm::Impl {
   void Paint();
   void Resized();
   void Moved();
+  // Where the drawing surface goes in the client area.
+  QRect SurfaceBounds() const;
+  void PlaceSurface();
   void Closed();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
@@ -179,15 +182,38 @@ void TForm::Impl::Paint() {
 }
 
 void TForm::Impl::Resized() {
-  if (container) {
-    container->setGeometry(widget->rect());
-  } else {
-    surface->setGeometry(widget->rect());
-  }
+  PlaceSurface();
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
-void TForm::Impl::Moved() { form->FrameMayHaveArrived(); }
+void TForm::Impl::Moved() {
+  PlaceSurface();
+  form->FrameMayHaveArrived();
+}
+
+// On Wayland the form's window holds the surface at its corner (Surface.h).
+void TForm::Impl::PlaceSurface() {
+  if (container) {
+    container->setGeometry(SurfaceBounds());
+  } else {
+    surface->resize(SurfaceBounds().size());
+  }
+}
+
+// The whole client area, unless it is larger than the desktop (another client
+// may make it 32767 pixels square); then, as in a host's window, the part on the
+// desktop (or, when none is, its top-left corner no larger than the desktop): the
+// X server takes no frame of 4 GB, and a surface that size would cost its memory
+// for nothing anyone can see.
+QRect TForm::Impl::SurfaceBounds() const {
+  const QRect whole = widget->rect();
+  const QScreen* screen = widget->screen();
+  if (host || !screen) return whole;
+  const QRect desktop = screen->virtualGeometry();
+  if (whole.width() <= desktop.width() && whole.height() <= desktop.height()) return whole;
+  const QRect shown = whole.intersected(desktop.translated(-widget->mapToGlobal(QPoint(0, 0))));
+  return shown.isEmpty() ? QRect({0, 0}, whole.size().boundedTo(desktop.size())) : shown;
+}
 
 void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
@@ -243,9 +269,11 @@ void TForm::DoCreate() {
 }
 
 void TForm::DoDestroy() {
-  if (destroyed_) return;
+  if (destroyed_ && !(destroying_ && DisplayLost())) return;
   destroyed_ = true;
+  destroying_ = true;
   if (OnDestroy) RunGuarded(OnDestroy);
+  destroying_ = false;
 }
 
 void TForm::Show() {

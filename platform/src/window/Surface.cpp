@@ -193,8 +193,8 @@ bool TDeviceContext::AnySurfaceSeen() {
 }
 
 QSize TDeviceContext::ClientSize() const {
-  const qreal ratio = window_->devicePixelRatioF();
-  return {static_cast<int>(window_->width() * ratio), static_cast<int>(window_->height() * ratio)};
+  const qreal ratio = devicePixelRatio();
+  return {static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
 }
 
 void TDeviceContext::SetOpacity(std::uint8_t opacity) {

@@ -58,8 +58,8 @@ class TDeviceContext : public QWindow {
   bool Seen();
   // The form's other surfaces that anyone can see now; none for a covering one.
   std::vector<TDeviceContext*> OthersSeen();
-  // The form's client area in device pixels (on a scaled screen, more than its
-  // logical size).
+  // The surface's size in device pixels (on a scaled screen, more than its
+  // logical size): the form's client area, or the part of it on the desktop.
   QSize ClientSize() const;
 
   // The opacity the form has given its windows, 0 (transparent) to 255 (opaque);

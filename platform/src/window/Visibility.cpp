@@ -23,6 +23,20 @@ void Hear(Display* display, unsigned long window, long events) {
 
 }  // namespace
 
+void EndScreenSaverBlanking() {
+  Display* display = XDisplay();
+  int eventBase = 0, errorBase = 0;
+  if (!display || !XScreenSaverQueryExtension(display, &eventBase, &errorBase)) return;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (!info) return;
+  if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) &&
+      info->state == ScreenSaverOn) {
+    XResetScreenSaver(display);
+    XFlush(display);
+  }
+  XFree(info);
+}
+
 TVisibility::TVisibility() { QCoreApplication::instance()->installNativeEventFilter(this); }
 
 TVisibility::~TVisibility() {

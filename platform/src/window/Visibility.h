@@ -10,6 +10,11 @@
 
 #include <QAbstractNativeEventFilter>
 
+// When the X screen saver is blanking the screen, resets it, as input would: a
+// program that an idle watcher starts late, once the screen saver has come on,
+// is then seen. The screen's power saving is left to the session.
+void EndScreenSaverBlanking();
+
 class TVisibility final : public QAbstractNativeEventFilter {
  public:
   TVisibility();

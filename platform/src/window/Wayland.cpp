@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Termination.h"
-#include "layer-shell-client.h"
+#include "layer-shell-client-protocol.h"
 
 namespace {
 
