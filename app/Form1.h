@@ -99,6 +99,8 @@ class TForm1 : public TForm {
   void CaptureBounds();
   void ApplySettings();
   void ApplyWindowSettings();
+  double SquareHalfSize();
+  void SizeSquare();
   void LoadSky();
   void SetUpRendering();
   void WritePixelFormatReport(int pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);

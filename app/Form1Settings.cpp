@@ -137,13 +137,35 @@ void TForm1::ApplySettings() {
   DfiDeg = Cfg.Dfi / 100.0;
   // A host's window keeps the frame, state and bounds the host gave it.
   if (!Hosted()) ApplyWindowSettings();
-  // The corners of the whole -1..1 square, not only of the part the window shows.
-  // With the reach below 1 the window's corners still show black at some angles.
-  const double r =
-      kQuadReach *
-      MaxFloat(MaxFloat(MaxFloat(Distance(-1, -1, Cfg.X0, Cfg.Y0), Distance(1, 1, Cfg.X0, Cfg.Y0)),
-                        Distance(1, -1, Cfg.X0, Cfg.Y0)),
-               Distance(-1, 1, Cfg.X0, Cfg.Y0));
+  SizeSquare();
+}
+
+// The square turns about the centre, so it covers the disc as wide as its
+// half-size there and no more. The share of the -1..1 square's farthest corner
+// falls short of the corners a window of 4:3 or 5:4 shows, or any window once the
+// centre moves: the square then reaches the farthest shown corner, on every
+// surface the frame is shown on.
+double TForm1::SquareHalfSize() {
+  const double x0 = Cfg.X0;
+  const double y0 = Cfg.Y0;
+  const auto farthestCorner = [&](double x, double y) {
+    return MaxFloat(MaxFloat(MaxFloat(Distance(-x, -y, x0, y0), Distance(x, y, x0, y0)),
+                             Distance(x, -y, x0, y0)),
+                    Distance(-x, y, x0, y0));
+  };
+  double r = kQuadReach * farthestCorner(1, 1);
+  for (const TSize& size : DrawingSizes()) {
+    const int side = std::max(size.Width, size.Height);
+    if (side <= 0) continue;
+    // Each surface shows -1..1 along its longer side.
+    r = MaxFloat(r, farthestCorner(static_cast<double>(size.Width) / side,
+                                   static_cast<double>(size.Height) / side));
+  }
+  return r;
+}
+
+void TForm1::SizeSquare() {
+  const double r = SquareHalfSize();
   XMax = r;
   WriteLog("=====================================xmax " + NumStrFmt(5, 3, r));
   YMax = XMax;

@@ -162,6 +162,9 @@ void TForm1::ReleaseTexels() {
 void TForm1::FormPaint() {
   if (!Timer1->Enabled()) return;
   if (DfiDeg == 0) return;
+  // The window, or the monitors it covers, may have changed shape since the
+  // square was last sized.
+  if (SquareHalfSize() != XMax) SizeSquare();
   if (AlphaBlendValue() < 255) SetAlphaBlendValue(AlphaBlendValue() + 1);
   const HDC dc = Canvas->Handle;
   wglMakeCurrent(dc, hrc);

@@ -59,6 +59,37 @@ start_xvfb() {
   start_server "Xvfb (${SCREEN_SIZE}x24)" "$WORK/xvfb.log" Xvfb -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset
 }
 
+# A private Xorg with the dummy video driver, whose monitors set_monitors lays out
+# (Xvfb has one monitor only); root only.
+start_xorg_dummy() {
+  (($(id -u) == 0)) || die "Xorg with the dummy driver needs root"
+  for tool in Xorg xrandr gtf; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
+  start_server "Xorg (dummy)" "$WORK/xorg.out" Xorg -config "$BENCH_DIR/../scripts/xorg-dummy.conf" \
+    -noreset -nolisten tcp -logfile "$WORK/Xorg.log"
+}
+
+# set_monitors GEOMETRY...: DUMMY0.. on in these bounds, every other output off.
+set_monitors() {
+  local -a argv=(xrandr)
+  local i=0 g w h x y right=0 bottom=0
+  for g; do
+    IFS='x+' read -r w h x y <<<"$g"
+    local mode=bench-${w}x$h
+    if ! xrandr | grep -q "^  *$mode "; then
+      # shellcheck disable=SC2046 # the modeline's fields
+      xrandr --newmode "$mode" $(gtf "$w" "$h" 60 | sed -n 's/^ *Modeline "[^"]*" *//p') 2>/dev/null || true
+    fi
+    xrandr --addmode "DUMMY$i" "$mode" 2>/dev/null || true
+    argv+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x$y")
+    ((x + w > right)) && right=$((x + w))
+    ((y + h > bottom)) && bottom=$((y + h))
+    i=$((i + 1))
+  done
+  for ((; i < 16; i++)); do argv+=(--output "DUMMY$i" --off); done
+  "${argv[@]}" --fb "${right}x$bottom"
+  [[ $(xrandr --listmonitors | head -1) == "Monitors: $#" ]] || die "xrandr did not set $*"
+}
+
 # Fresh helpers unless told to use those of a CMake build.
 find_helpers() {
   if [[ -n $HELPERS_BUILD ]]; then
@@ -117,11 +148,11 @@ select_clients() {
       skyturn2)
         if [[ -n ${PROGRAM2:-} && -f $PROGRAM2 && -x $PROGRAM2 ]]; then out+=("$name")
         else note "skyturn2: skipped (no --program2 given, or ${PROGRAM2:-it} is not an executable file)"; fi ;;
-      baseline_replace | baseline_untextured | baseline_fade | baseline_each) out+=("$name") ;;
+      baseline_replace | baseline_untextured | baseline_fade | baseline_combine | baseline_each) out+=("$name") ;;
       glslideshow)
         if [[ -x $PEER ]]; then out+=("$name")
         else note "glslideshow: skipped ($PEER is not installed; Debian package xscreensaver-gl)"; fi ;;
-      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, baseline_each, skyturn, skyturn2, glslideshow)" ;;
+      *) die "unknown client $name (baseline, baseline_replace, baseline_untextured, baseline_fade, baseline_combine, baseline_each, skyturn, skyturn2, glslideshow)" ;;
     esac
   done
   # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -159,6 +190,9 @@ launch() {
       ;;
     baseline_fade)
       cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal blend)
+      ;;
+    baseline_combine)
+      cmd=("$BASELINE" "$fps" 86400 0.05 "$sky" decal combine)
       ;;
     glslideshow)
       # Its own window over the whole screen; one image for good (--duration)

@@ -8,8 +8,10 @@
  * TEXTURING is decal (the program's), replace (texel colour without the decal
  * combine) or none (the same quad, untextured): what each part of a frame costs.
  * OVERLAY is none (default) or blend: every frame also lays a window-sized
- * picture over the sky at half strength before the swap, as the program does
- * while it fades in where no compositing manager blends it.
+ * picture over the sky at half strength before the swap, as the program did
+ * while it faded in where no compositing manager blends it; or combine: the
+ * same pixels in the quad's one pass, the picture on a second texture unit
+ * mixed with the sky by a constant, as the program fades in now.
  * Geometries after CONTEXTS give one window each, a monitor's bounds (default:
  * one window over the whole screen); every tick draws the frame on each in turn,
  * each in its own viewport, a square on its longer side, as the program covers
@@ -19,6 +21,7 @@
  * Prints "frames N" (buffers swapped) when the time is up or on SIGTERM/SIGINT;
  * the GL version and renderer go to stderr. */
 #define _GNU_SOURCE
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -114,6 +117,50 @@ static void draw_desktop_over(GLuint desktop, int w, int h, float under) {
     glPopAttrib();
 }
 
+/* The fade in the quad's own pass: the picture on texture unit 1, its coordinates
+ * generated from where each point of the quad lands in the window (the quad
+ * covers the whole window), mixed with the sky by a constant:
+ * sky x (1 - under) + picture x under. */
+static void begin_combined(GLuint desktop, int W, int H, int side, float under) {
+    const GLfloat w = (GLfloat)W, h = (GLfloat)H, half = (GLfloat)side / 2;
+    const int left = (W - side) / 2, bottom = (H - side) / 2; /* the viewport's corner */
+    const GLfloat vx = (GLfloat)left, vy = (GLfloat)bottom;
+    const GLfloat s_plane[4] = {half / w, 0, 0, (vx + half) / w};
+    const GLfloat t_plane[4] = {0, -half / h, 0, (h - vy - half) / h};
+    const GLfloat constant[4] = {0, 0, 0, 1 - under};
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, desktop);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity(); /* the planes are taken in eye coordinates as given */
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGenfv(GL_S, GL_EYE_PLANE, s_plane);
+    glTexGenfv(GL_T, GL_EYE_PLANE, t_plane);
+    glPopMatrix();
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+static void end_combined(void) {
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 /* Mesa and others name the swap-interval call differently; take whichever exists. */
 static void no_vsync(Display *dpy, Window win) {
     const char *ext = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
@@ -147,8 +194,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *overlay = argc > 6 ? argv[6] : "none";
-    if (strcmp(overlay, "none") != 0 && strcmp(overlay, "blend") != 0) {
-        fprintf(stderr, "OVERLAY must be none or blend\n");
+    if (strcmp(overlay, "none") != 0 && strcmp(overlay, "blend") != 0 && strcmp(overlay, "combine") != 0) {
+        fprintf(stderr, "OVERLAY must be none, blend or combine\n");
         return 2;
     }
     const char *contexts = argc > 7 ? argv[7] : "one";
@@ -224,8 +271,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "GL %s, %s\n", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
 
     /* One picture as large as the screen; each window blends its own corner of it. */
+    const int combined = strcmp(overlay, "combine") == 0;
     const GLuint desktop =
-        strcmp(overlay, "blend") != 0 ? 0 : make_desktop(DisplayWidth(dpy, scr), DisplayHeight(dpy, scr));
+        strcmp(overlay, "none") == 0 ? 0 : make_desktop(DisplayWidth(dpy, scr), DisplayHeight(dpy, scr));
     unsigned char *sky = make_sky();
     if (!sky) return 1;
     GLuint tex;
@@ -259,7 +307,14 @@ int main(int argc, char **argv) {
     sigaction(SIGTERM, &sa, NULL);
     sigaction(SIGINT, &sa, NULL);
 
-    const double cx = 0, cy = 0, r = 0.83 * sqrt(2.0);
+    /* The program's square: 0.83 of the way to the -1..1 square's corner, or as far
+     * as the farthest corner a window shows, each showing -1..1 on its longer side. */
+    const double cx = 0, cy = 0;
+    double r = 0.83 * sqrt(2.0);
+    for (int i = 0; i < nwin; i++) {
+        const double side = wins[i].w > wins[i].h ? wins[i].w : wins[i].h;
+        r = fmax(r, hypot(wins[i].w / side, wins[i].h / side));
+    }
     const long long period = (long long)(1e9 / fps), end = now_ns() + (long long)(seconds * 1e9);
     long long next = now_ns();
     double fi = 0;
@@ -273,6 +328,7 @@ int main(int argc, char **argv) {
             glXMakeCurrent(dpy, wins[i].win, ctxs[i]);
             glViewport((W - side) / 2, (H - side) / 2, side, side);
             glClear(GL_COLOR_BUFFER_BIT);
+            if (combined) begin_combined(desktop, W, H, side, 0.5f);
             glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
             glRotated(fi, 0, 0, -1);
             glBegin(GL_QUADS);
@@ -286,7 +342,8 @@ int main(int argc, char **argv) {
             glVertex2d(r, -r);
             glEnd();
             glFlush();
-            if (desktop) draw_desktop_over(desktop, W, H, 0.5f);
+            if (combined) end_combined();
+            if (desktop && !combined) draw_desktop_over(desktop, W, H, 0.5f);
             glXSwapBuffers(dpy, wins[i].win);
             glRotatef((GLfloat)-fi, 0, 0, -1);
             glTranslatef((GLfloat)-cx, (GLfloat)-cy, 0);

@@ -37,37 +37,12 @@ while (($#)); do
   esac
   shift
 done
-(($(id -u) == 0)) || die "Xorg with the dummy driver needs root"
-for tool in Xorg xrandr gtf; do command -v "$tool" >/dev/null || die "$tool is not installed"; done
 select_clients baseline baseline_each skyturn
 bench_init
 find_helpers
 read -r -a MONITORS <<<"$LAYOUT"
 
-# set_monitors GEOMETRY...: DUMMY0.. on in these bounds, every other output off.
-set_monitors() {
-  local -a argv=(xrandr)
-  local i=0 g w h x y right=0 bottom=0
-  for g; do
-    IFS='x+' read -r w h x y <<<"$g"
-    local mode=bench-${w}x$h
-    if ! xrandr | grep -q "^  *$mode "; then
-      # shellcheck disable=SC2046 # the modeline's fields
-      xrandr --newmode "$mode" $(gtf "$w" "$h" 60 | sed -n 's/^ *Modeline "[^"]*" *//p') 2>/dev/null || true
-    fi
-    xrandr --addmode "DUMMY$i" "$mode" 2>/dev/null || true
-    argv+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x$y")
-    ((x + w > right)) && right=$((x + w))
-    ((y + h > bottom)) && bottom=$((y + h))
-    i=$((i + 1))
-  done
-  for ((; i < 16; i++)); do argv+=(--output "DUMMY$i" --off); done
-  "${argv[@]}" --fb "${right}x$bottom"
-  [[ $(xrandr --listmonitors | head -1) == "Monitors: $#" ]] || die "xrandr did not set $*"
-}
-
-start_server "Xorg (dummy)" "$WORK/xorg.out" Xorg -config "$BENCH_DIR/../scripts/xorg-dummy.conf" \
-  -noreset -nolisten tcp -logfile "$WORK/Xorg.log"
+start_xorg_dummy
 CLK_TCK=$(getconf CLK_TCK)
 # One row per run: name monitors fps frames client_ticks server_ticks ms note; a
 # run without figures has "-" for them and says why in its note.

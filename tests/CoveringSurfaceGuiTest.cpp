@@ -146,7 +146,7 @@ TEST_F(CoveringSurface, ShowsTheFrameInASquareViewport) {
   TFrameCopies copies;
   copies.Begin(true);
   DrawFrame();
-  copies.DrawOn(frames, {&covering});
+  copies.Show(frames, nullptr, {&covering});
   ASSERT_EQ(QOpenGLContext::currentContext(), &frames);
   GLdouble after[16];
   glGetDoublev(GL_MODELVIEW_MATRIX, after);
@@ -176,6 +176,31 @@ TEST_F(CoveringSurface, ShowsTheFrameInASquareViewport) {
   for (const auto& p : points) {
     EXPECT_EQ(Name(at(p.x, p.y)), Name(p.colour)) << "at " << p.x << ", " << p.y;
   }
+}
+
+// A frame kept without being drawn (no one sees the form's own surface) still
+// leaves the frame's context as drawing it would: turned on by its turn.
+TEST_F(CoveringSurface, AFrameKeptWithoutDrawingLeavesTheContextAsDrawingItWould) {
+  Cover();
+  ASSERT_TRUE(frames.makeCurrent(&offscreen));
+  glBindTexture(GL_TEXTURE_2D, QuadrantTexture());
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(90, 0, 0, 1);  // where the last frame left it
+  TFrameCopies copies;
+  copies.Begin(false);
+  DrawFrame();
+  copies.Show(frames, nullptr, {&covering});
+  GLdouble after[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, after);
+  EXPECT_NEAR(after[0], -1, 1e-6) << "the frame's turn was lost with its drawing";
+  EXPECT_NEAR(after[5], -1, 1e-6);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
+            (std::vector<GLint>{0, 0, kOwnWidth, kOwnHeight}));
+  frames.doneCurrent();
 }
 
 // Where no compositing manager runs, a covering surface that maps at an opacity

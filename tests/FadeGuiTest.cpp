@@ -82,9 +82,10 @@ class BrightWindow {
   Window window_;
 };
 
-// Starts the program in a window over the bright one, still, at opacity 0.
-TForm1& StartOverTheDesktop(FormHarness& harness, const TempDir& dir) {
-  WriteBmp24(dir / "Sky.bmp", 512, 512, [](int, int) { return RGB(20, 40, 90); });
+// Starts the program in a window over the bright one, still, at opacity 0, with
+// a sky of one colour.
+TForm1& StartOverTheDesktop(FormHarness& harness, const TempDir& dir, TColor sky = clBlack) {
+  WriteBmp24(dir / "Sky.bmp", 512, 512, [sky](int, int) { return sky; });
   TSettings s{};
   s.FrPerSec = 1;
   s.Dfi = 0;
@@ -119,24 +120,42 @@ std::array<int, 3> PixelOf(TForm1& form, int x, int y) {
   return rgb;
 }
 
-// A black frame (the context's clear colour) swapped at this opacity; what the
-// window then shows in the middle of its left half, over the bright window.
+// A square over the whole viewport, as every frame's covers the window.
+void DrawCoveringSquare() {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+}
+
+// A frame of the black sky swapped at this opacity; what the window then shows in
+// the middle of its left half, over the bright window.
 std::array<int, 3> SwapBlackFrameAt(TForm1& form, std::uint8_t opacity) {
   form.SetAlphaBlendValue(opacity);
   const HDC dc = form.Canvas->Handle;
   wglMakeCurrent(dc, form.hrc);
+  glViewport(0, 0, kWidth, kHeight);
   glClear(GL_COLOR_BUFFER_BIT);
+  DrawCoveringSquare();
   SwapBuffers(dc);
   wglMakeCurrent(nullptr, nullptr);
   RunEventsFor(50);
   return PixelOf(form, kWidth / 4, kHeight / 2);
 }
 
-// The bright desktop at 1 - opacity / 255 over black.
-std::array<int, 3> Blended(std::uint8_t opacity) {
+// The bright desktop at 1 - opacity / 255 under a frame of this colour.
+std::array<int, 3> Blended(std::uint8_t opacity, const std::array<int, 3>& frame = {0, 0, 0}) {
   const double under = 1 - opacity / 255.0;
   std::array<int, 3> blended{};
-  for (int i = 0; i < 3; ++i) blended[i] = static_cast<int>(std::lround(Bright().rgb[i] * under));
+  for (int i = 0; i < 3; ++i) {
+    blended[i] = static_cast<int>(std::lround(Bright().rgb[i] * under + frame[i] * (1 - under)));
+  }
   return blended;
 }
 
@@ -207,31 +226,61 @@ TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
   ExpectNear(SwapBlackFrameAt(form, 255), {0, 0, 0});
 }
 
+// The frame is mixed with the picture as it is drawn again at the swap: every
+// state is then as the frame's own calls left it, on either texture unit.
 TEST(Fade, TheBlendPutsBackEveryStateTheFramesRelyOn) {
   BrightWindow desktop;
   TempDir dir;
   FormHarness harness(dir.path());
-  TForm1& form = StartOverTheDesktop(harness, dir);
+  TForm1& form = StartOverTheDesktop(harness, dir, RGB(20, 40, 90));
   const HDC dc = form.Canvas->Handle;
   form.SetAlphaBlendValue(60);
   wglMakeCurrent(dc, form.hrc);
-  // Part way through a frame: a square viewport, the model-view matrix turned and
-  // moved, the sky's texture bound and decal.
+  const GLState start = GLState::Now();
+  EXPECT_NE(start.texture, 0) << "the sky's texture is not a named one of its own";
+  EXPECT_EQ(start.envMode, GL_DECAL);
+  EXPECT_TRUE(start.texturing);
+  EXPECT_FALSE(start.blending);
+  // A frame: a square viewport, the model-view matrix moved and turned, the sky's
+  // texture on a square over the whole window.
   glViewport(0, -80, kWidth, kWidth);
+  glClear(GL_COLOR_BUFFER_BIT);
   glTranslatef(0.25F, -0.125F, 0);
   glRotated(33, 0, 0, -1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  const GLState before = GLState::Now();
-  EXPECT_NE(before.texture, 0) << "the sky's texture is not a named one of its own";
-  EXPECT_EQ(before.envMode, GL_DECAL);
-  EXPECT_TRUE(before.texturing);
-  EXPECT_FALSE(before.blending);
+  glPushMatrix();
+  glLoadIdentity();
+  DrawCoveringSquare();
+  glPopMatrix();
   SwapBuffers(dc);
-  EXPECT_TRUE(GLState::Now() == before) << "the blend left a state changed";
+  GLState after = GLState::Now();
+  EXPECT_EQ(after.viewport, (std::array<GLint, 4>{0, -80, kWidth, kWidth}));
+  const double turn = 33 * std::acos(-1.0) / 180;
+  const std::array<double, 16> moved = {
+      std::cos(turn), -std::sin(turn), 0, 0, std::sin(turn), std::cos(turn), 0, 0, 0, 0, 1, 0,
+      0.25,           -0.125,          0, 1};
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_NEAR(after.modelView[i], moved[i], 1e-6) << "model-view element " << i;
+  }
+  after.viewport = start.viewport;
+  after.modelView = start.modelView;
+  EXPECT_TRUE(after == start) << "the blend left a state changed";
+  glActiveTexture(GL_TEXTURE1);
+  GLint unitTexture = -1, unitMode = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &unitTexture);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &unitMode);
+  std::array<GLfloat, 16> unitMatrix{};
+  glGetFloatv(GL_TEXTURE_MATRIX, unitMatrix.data());
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the second texture unit left on";
+  EXPECT_EQ(unitTexture, 0);
+  EXPECT_EQ(unitMode, GL_MODULATE);
+  EXPECT_EQ(unitMatrix, (std::array<GLfloat, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  glActiveTexture(GL_TEXTURE0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   wglMakeCurrent(nullptr, nullptr);
   RunEventsFor(50);
-  ExpectNear(PixelOf(form, kWidth / 4, kHeight / 2), Blended(60));
+  ExpectNear(PixelOf(form, kWidth / 4, kHeight / 2), Blended(60, {20, 40, 90}));
+  // The sky at 60 / 255 over the black root.
+  ExpectNear(PixelOf(form, kWidth * 3 / 4, kHeight / 2), {5, 9, 21});
 }
 
 TEST(Fade, OnceOpaqueThePictureIsFreedAndFramesAreTheirOwn) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlsImpl.h"
@@ -53,6 +54,71 @@ TEST(Frame, TheFirstFrameCoversTheWholeWindow) {
     EXPECT_EQ(Name(shot.At(0, shot.height - 1)), Name(kBlue));
     EXPECT_EQ(Name(shot.At(shot.width - 1, shot.height - 1)), Name(kYellow));
   }
+}
+
+// The turning square must reach every corner the window shows at every angle: on
+// 4:3, 5:4 and tall windows, and once the centre moves, the farthest corner lies
+// beyond 0.83 of the -1..1 square's. Where that share reaches (16:9 and wider,
+// the centre in the middle) the square keeps it, so the picture keeps its scale.
+TEST(Frame, TheTurningSquareCoversEveryCornerOfTheWindow) {
+  const struct {
+    Bounds window;
+    const char* xMax;  // as logged
+  } cases[] = {
+      {{.width = 640, .height = 360}, "1.174"},
+      {{.width = 320, .height = 240}, "1.250"},
+      {{.width = 320, .height = 256}, "1.281"},
+      {{.width = 480, .height = 640}, "1.250"},
+      {{.width = 360, .height = 640}, "1.174"},
+      {{.width = 640, .height = 360, .x0 = 0.5, .y0 = -0.4}, "1.782"},
+      {{.width = 480, .height = 640, .x0 = -0.3, .y0 = 1}, "2.259"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window.width) + " x " + std::to_string(c.window.height) +
+                 ", centre " + std::to_string(c.window.x0) + ", " + std::to_string(c.window.y0));
+    TempDir dir;
+    FormHarness harness(dir.path());
+    TForm1& form = StartStill(harness, dir, c.window);
+    form.DfiDeg = 5;
+    for (int frame = 0; frame < 36; ++frame) {
+      form.FormPaint();
+      const Shot shot(form);
+      for (const auto& [x, y] : {std::pair{0, 0},
+                                 {shot.width - 1, 0},
+                                 {0, shot.height - 1},
+                                 {shot.width - 1, shot.height - 1}}) {
+        ASSERT_NE(shot.At(x, y), clBlack) << "corner " << x << "," << y << " at " << form.Fi;
+      }
+    }
+    EXPECT_EQ(NumStrFmt(5, 3, form.XMax), c.xMax);
+    EXPECT_EQ(form.YMax, form.XMax);
+  }
+}
+
+// A window that changes shape gets a square for its new shape at the next frame,
+// and the log says which size is drawn from then on.
+TEST(Frame, ASquareForTheNewShapeOnceTheWindowIsResized) {
+  TempDir dir;
+  {
+    FormHarness harness(dir.path());
+    TForm1& form = StartStill(harness, dir, {.width = 640, .height = 360});
+    form.DfiDeg = 45;
+    form.FormPaint();
+    EXPECT_EQ(NumStrFmt(5, 3, form.HalfX), "1.174");
+    form.SetHeight(480);
+    ASSERT_TRUE(WaitUntil([&] { return form.ClientHeight() == 480; }));
+    form.FormPaint();
+    EXPECT_EQ(NumStrFmt(5, 3, form.HalfX), "1.250");
+    EXPECT_EQ(form.HalfY, form.HalfX);
+    const Shot shot(form);
+    EXPECT_NE(shot.At(0, 0), clBlack);
+  }
+  std::vector<std::string> sizes;
+  const std::string prefix = std::string(37, '=') + "xmax ";
+  for (const std::string& m : LogMessages(dir / "!log")) {
+    if (m.rfind(prefix, 0) == 0) sizes.push_back(m.substr(prefix.size()));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"1.174", "1.250"}));
 }
 
 namespace {

@@ -120,7 +120,8 @@ TEST_P(EntryTest, IsNormalisedStoredAndApplied) {
   EXPECT_EQ(program.MarkedLog(), c.log);
 }
 
-const std::string kXmaxCentred = kXmax + "1.174";
+// The square reaches the corners of the 1280x1024 screen (1, 0.8 from the middle).
+const std::string kXmaxCentred = kXmax + "1.281";
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, EntryTest,
@@ -209,13 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "5",
                   "5",
                   [](const TForm1& f) { EXPECT_EQ(f.Cfg.X0, 0.5); },
-                  {kX0 + "0.500", kXmax + "1.496"}},
+                  {kX0 + "0.500", kXmax + "1.700"}},
         EntryCase{"CentreXBeyondTheEdgeIsClamped",
                   &TForm1::spX0,
                   "-11",
                   "-10",
                   [](const TForm1& f) { EXPECT_EQ(f.Cfg.X0, -1.0); },
-                  {kX0 + "-1.000", kXmax + "1.856", kX0 + "-1.000", kXmax + "1.856"}},
+                  {kX0 + "-1.000", kXmax + "2.154", kX0 + "-1.000", kXmax + "2.154"}},
         EntryCase{"CentreXMinimumIsTheCentre",
                   &TForm1::spX0,
                   "-15",
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "-7",
                   "-7",
                   [](const TForm1& f) { EXPECT_EQ(f.Cfg.Y0, -0.7); },
-                  {kY0 + "-7.000", kY0 + "-0.700", kXmax + "1.637"}}),
+                  {kY0 + "-7.000", kY0 + "-0.700", kXmax + "1.803"}}),
     [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
 
 // A lone "-" typed into the frames field reads as the minimum; the handler
@@ -321,8 +322,8 @@ TEST(Prefs, OpeningRunsTheHandlersOfTheControlsThatChange) {
        Settings(5, 1, 0.3, -0.7),
        "3",
        "-7",
-       {kXmax + "1.776", kXmax + "1.776", kX0 + "0.300", kXmax + "1.776", kY0 + "-7.000",
-        kY0 + "-0.700", kXmax + "1.776", kXmax + "1.776"}},
+       {kXmax + "1.985", kXmax + "1.985", kX0 + "0.300", kXmax + "1.985", kY0 + "-7.000",
+        kY0 + "-0.700", kXmax + "1.985", kXmax + "1.985"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -338,12 +338,14 @@ TEST_F(Settings, ApplyingSetsStepFrameAndSquareSize) {
     const char* logged;
     TBorderStyle style;
   } cases[] = {
-      {0, 0, 5, 1, 0, 0.05, 0.83 * std::sqrt(2.0), "1.174", bsNone},
-      {1, 1, -4500, 1, 1, -45, 0.83 * std::sqrt(8.0), "2.348", bsNone},  // full screen wins
-      {-1, 0.5, 4500, 0, 1, 45, 0.83 * 2.5, "2.075", bsSizeable},
-      {0.5, -0.2, 0, 0, 0, 0, 0.83 * std::sqrt(3.69), "1.594", bsNone},
+      // The farthest corner the window shows: the 1280x1024 screen's (1, 0.8 from
+      // the middle), the 600x400 window's (1, 2/3 from it).
+      {0, 0, 5, 1, 0, 0.05, std::hypot(1, 0.8), "1.281", bsNone},
+      {1, 1, -4500, 1, 1, -45, std::hypot(2, 1.8), "2.691", bsNone},  // full screen wins
+      {-1, 0.5, 4500, 0, 1, 45, std::hypot(2, 0.5 + 2.0 / 3), "2.315", bsSizeable},
+      {0.5, -0.2, 0, 0, 0, 0, std::hypot(1.5, 0.2 + 2.0 / 3), "1.732", bsNone},
   };
-  std::vector<std::string> logged = {"1.174"};  // at start-up
+  std::vector<std::string> logged = {"1.281"};  // at start-up
   {
     FormHarness harness(dir.path());
     TForm1& form = harness.Start();

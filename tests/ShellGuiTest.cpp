@@ -69,7 +69,7 @@ TEST(Shell, StartsAndStopsWithItsLogLinesInOrder) {
   const auto log = LogMessages(dir / "!log");
   ASSERT_GE(log.size(), 8 + kReportLines);
   const std::vector<std::string> opening = {"form create. настройка OGL", "текстура 512",
-                                            "=====================================xmax 1.174",
+                                            "=====================================xmax 1.281",
                                             "form create. загружено, нач значения"};
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), opening);
   EXPECT_EQ(log[4].rfind("nPixelFormat", 0), 0u);
@@ -110,7 +110,7 @@ TEST(Shell, LogsTheSameLinesInEveryLocale) {
   std::vector<std::string> reports;
   const std::vector<std::string> expected = LoggedRun(reports);
   ASSERT_TRUE(reports.empty());
-  ASSERT_EQ(expected[2], "=====================================xmax 1.174");
+  ASSERT_EQ(expected[2], "=====================================xmax 1.281");
   const struct {
     int category;
     const char* name;

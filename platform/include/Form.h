@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Controls.h"
 #include "Graphics.h"
@@ -38,6 +39,10 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
 
 using TShiftState = unsigned;
 inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 8;
+
+struct TSize {
+  int Width = 0, Height = 0;
+};
 
 struct TCanvas {
   HDC Handle = nullptr;  // the drawing surface's device context
@@ -112,6 +117,12 @@ class TForm : public TWinControl {
   void SetAlphaBlend(bool on);
   std::uint8_t AlphaBlendValue() const { return alphaBlendValue_; }
   void SetAlphaBlendValue(std::uint8_t value);
+
+  // The sizes, in device pixels, of the surfaces the form's frames are shown on,
+  // or are about to be: its client area (or the monitor it is about to cover),
+  // then, while full screen is asked for, every monitor. Each surface shows the
+  // frame in a square viewport as large as its longer side.
+  std::vector<TSize> DrawingSizes() const;
 
   // The window handle that the GL binding's calls take.
   TForm* Handle() { return this; }

@@ -64,7 +64,7 @@ MARKER_SKY = marker_sky(512, [(256 + MARKER_OFFSET, 256 - MARKER_OFFSET, MARKER_
 
 
 STARTUP_LINES = ["form create. настройка OGL", "текстура {width}",
-                 "=====================================xmax 1.174",
+                 "=====================================xmax 1.281",
                  "form create. загружено, нач значения"]
 SHUTDOWN_LINES = ["form destroy. начало", "form destroy. все"]
 TICK = "сработал таймер"

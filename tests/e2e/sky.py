@@ -7,23 +7,41 @@ import statistics
 import time
 
 from desktop import wait_for
+from fixtures import bmp_bytes
 from program import MARKER_OFFSET, MARKER_SIDE, TICK, XMAX_PREFIX, Failure, expect, ms_of_day
 
 # The marker squares' distance from the picture's centre, as a share of the sky
 # square's half-size.
 MARKER_REACH = MARKER_OFFSET * math.sqrt(2) / 256
 
-
-# Half the side of the turning square, in view units, for the rotation centres the
-# cases use, worked out by hand: the square reaches 0.83 of the way to the corner of
-# the -1..1 square farthest from the centre. In the middle that is 0.83 x sqrt(2);
-# from (0.3, 0.1) the corner (-1, -1), 0.83 x sqrt(1.3^2 + 1.1^2) = 0.83 x sqrt(2.9).
-QUAD_HALF_SIZES = {(0, 0): 1.1738, (0.3, 0.1): 1.4134}
+# A plain grey picture: where the turning square does not reach, the window is black.
+GREY = 200
+GREY_SKY = bmp_bytes(512, 512, lambda y: bytes([GREY] * 512 * 3))
 
 
-def quad_half_size(x0, y0):
-    """Half the side of the turning square for a rotation centre the cases use."""
-    return QUAD_HALF_SIZES[(x0, y0)]
+def quad_half_size(x0, y0, *shapes):
+    """Half the side of the turning square for a rotation centre, on surfaces of these
+    shapes (width, height): 0.83 of the way to the farthest corner of the -1..1 square,
+    or the farthest corner a surface shows where that is farther (each shows -1..1
+    along its longer side)."""
+
+    def farthest(x, y):
+        return max(math.hypot(sx * x - x0, sy * y - y0) for sx in (-1, 1) for sy in (-1, 1))
+
+    shown = [farthest(w / max(w, h), h / max(w, h)) for w, h in shapes]
+    return max([0.83 * farthest(1, 1)] + shown)
+
+
+def darkest_corner(shot, rect, size=30):
+    """The mean green of the darkest size x size block in a corner of rect (left, top,
+    width, height) on the shot: a corner the turning square does not reach is black."""
+    left, top, width, height = rect
+
+    def mean(x0, y0):
+        return sum(shot.green[y * shot.width + x] for y in range(y0, y0 + size)
+                   for x in range(x0, x0 + size)) / (size * size)
+
+    return min(mean(x, y) for x in (left, left + width - size) for y in (top, top + height - size))
 
 
 def tick_spacings(lines):
@@ -116,7 +134,8 @@ class SkyPosition:
 
     def __init__(self, shot, client, centre, hole=None):
         area = (client[0], client[1], client[0] + client[2], client[1] + client[3])
-        side = MARKER_SIDE / 512 * 2 * quad_half_size(*centre)  # in view units
+        self.half = quad_half_size(*centre, client[2:])
+        side = MARKER_SIDE / 512 * 2 * self.half  # in view units
         full_size = (side * viewport_side(client) / 2) ** 2
         self.taken_at = shot.taken_at
         self.found = {}
@@ -146,7 +165,7 @@ def watch_sky(desk, client, centre, count, spacing, hole=None):
 def check_turning(positions, prog, step, centre, what):
     """The squares stay at their distance from the centre, upright, and turn by step
     degrees (clockwise when positive) for every render tick between two screenshots."""
-    radius = MARKER_REACH * quad_half_size(*centre)
+    radius = MARKER_REACH * positions[0].half
     ticks = [line.ms for line in prog.log_through(positions[-1].taken_at) if line.text == TICK]
     both = 0
     for p in positions:

@@ -364,7 +364,7 @@ class Installed(program.DesktopTestCase):
         """The window's own drawing against the picture mapped upright across the centre."""
         shot = self.desk.shot(window)
         width, height, rows = read_bmp24(picture)
-        half = quad_half_size(0, 0)
+        half = quad_half_size(0, 0, (shot.width, shot.height))
 
         def expected(x, y):
             ux, uy = view_units(x, y, (0, 0, shot.width, shot.height))

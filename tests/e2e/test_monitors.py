@@ -14,11 +14,12 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fade import Stage
+from fade import SKY, Stage, bright_desktop, check_blend, step_of
+from fade import files as fading_files
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
-from program import PANEL_SIZE, Panel, expect, opacity
-from sky import quad_half_size
+from program import PANEL_SIZE, Panel, expect, opacity, open_panel
+from sky import GREY, GREY_SKY, darkest_corner, quad_half_size
 
 # A 512-pixel picture, black but for a white ring about its centre and a red square
 # outside the ring, to the right: the ring is round on the screen only where a unit
@@ -98,9 +99,10 @@ class Sighting:
             self.angle = math.degrees(math.atan2(my, mx))
 
 
-def expected_ring_radius(monitor):
-    """The ring's radius in pixels: the view's -1..1 spans the monitor's longer side."""
-    units = RING_RADIUS / 256 * quad_half_size(0, 0)
+def expected_ring_radius(monitor, monitors):
+    """The ring's radius in pixels: the view's -1..1 spans the monitor's longer side, and
+    the square reaches the farthest corner any of the monitors shows."""
+    units = RING_RADIUS / 256 * quad_half_size(0, 0, *((m.width, m.height) for m in monitors))
     return units * max(monitor.width, monitor.height) / 2
 
 
@@ -113,12 +115,12 @@ class MonitorCase(program.DesktopTestCase):
 
     desktop_class = MonitorDesktop
 
-    def start_on(self, layout, faded=True, **settings):
+    def start_on(self, layout, faded=True, sky=RING_SKY, **settings):
         """Starts the program on this layout; returns it and its main window, once it
         has faded in (with faded), so that each monitor shows the sky alone."""
         self.desk.set_layout(layout)
         settings = dict(dict(FrPerSec=25, Dfi=20), **settings)
-        prog = self.start({SKY_FILE: RING_SKY, SETTINGS_FILE: settings_bytes(**settings)})
+        prog = self.start({SKY_FILE: sky, SETTINGS_FILE: settings_bytes(**settings)})
         window = prog.main_window()
         if faded:
             self.wait_faded(window)
@@ -154,19 +156,19 @@ class MonitorCase(program.DesktopTestCase):
             shot = self.desk.shot()
             sightings = [Sighting(shot, m) for m in monitors]
             last["sightings"] = sightings
-            return all(self.round(s, m) for s, m in zip(sightings, monitors)) and sightings
+            return all(self.round(s, m, monitors) for s, m in zip(sightings, monitors)) and sightings
 
         try:
             return wait_for(seen, 10, what, interval=0.2)
         except TimeoutError:
             detail = "; ".join(f"{m}: radii {[round(r) for r in s.radii]}, expected "
-                               f"{expected_ring_radius(m):.0f}, mark {s.mark_pixels} px"
+                               f"{expected_ring_radius(m, monitors):.0f}, mark {s.mark_pixels} px"
                                for s, m in zip(last.get("sightings", []), monitors))
             raise program.Failure(f"{what}: {detail}")
 
     @staticmethod
-    def round(sighting, monitor):
-        expected = expected_ring_radius(monitor)
+    def round(sighting, monitor, monitors):
+        expected = expected_ring_radius(monitor, monitors)
         return (sighting.mark_pixels > 0 and
                 all(abs(r - expected) <= max(2.0, expected * 0.02) for r in sighting.radii))
 
@@ -332,6 +334,61 @@ class Monitors(MonitorCase):
                "after the last step the desktop still shows on the second monitor")
         prog.close_with_key("q")
 
+    def test_the_desktop_shows_through_in_its_place_on_every_monitor_at_every_scale(self):
+        # The main monitor away from the screen's top left, another beside it, and a
+        # bright window across both: a picture of the desktop taken from the wrong place
+        # shows the bright window shifted, or the black screen in its stead.
+        layout = [Monitor(800, 600, 0, 300), Monitor(640, 480, 800, 0)]
+        desk = self.desk
+        desk.set_layout(layout)
+        desktop = bright_desktop(self, desk)
+        for scale in ("1", "1.5", "2"):
+            with self.subTest(scale=scale):
+                prog = self.program(fading_files()).start(env={"QT_SCALE_FACTOR": scale})
+                window = prog.main_window()
+                wait_for(lambda: all(self.surfaces(prog, layout)), 5, "a window on every monitor")
+                for at, what in ((20, "about 20 steps in"), (128, "half way")):
+                    stage = Stage(desk, window, at)
+                    for m in layout:
+                        check_blend(desktop, stage, f"scale {scale}, {what}, on {m}",
+                                    (m.left, m.top, m.left + m.width, m.top + m.height))
+                prog.close_with_key("q")
+
+    def test_full_screen_off_and_on_during_the_fade_leaves_the_monitors_at_one_strength(self):
+        # The main window, moved by the change, shows its frames as they are from then
+        # on; the other monitor's window, made anew, does the same, not a fade of its own.
+        desk = self.desk
+        desk.set_layout(TWO)
+        desktop = bright_desktop(self, desk)
+        # 10 frames a second: the fade lasts about 25 s.
+        prog = self.program(fading_files(fps=10)).start()
+        window = prog.main_window()
+        wait_for(lambda: all(self.surfaces(prog)), 5, "a window on every monitor")
+        stage = Stage(desk, window, 10)
+        for m in TWO:
+            check_blend(desktop, stage, f"before the change, on {m}",
+                        (m.left, m.top, m.left + m.width, m.top + m.height))
+        main = TWO[0]
+        panel = open_panel(desk, window, main.centre)
+        panel.click(100, 154)
+        wait_for(lambda: desk.geometry(window)[2:4] != (main.width, main.height), 5,
+                 "the window out of full screen")
+        wait_for(lambda: not self.surfaces(prog)[1], 5, "the other monitor's window to go")
+        panel.click(100, 154)
+        wait_for(lambda: all(self.surfaces(prog)), 5, "a window on every monitor again")
+        panel.click_ok()
+        stage = Stage(desk, window, step_of(desk, window) + 10)
+        expect(stage.steps.stop <= 255, "the fade ended before it could be seen")
+        for m in TWO:
+            points = [(x, y) for y in range(m.top, m.top + m.height, 9)
+                      for x in range(m.left, m.left + m.width, 9)]
+            shown = {(stage.shot.red[y * stage.shot.width + x],
+                      stage.shot.green[y * stage.shot.width + x],
+                      stage.shot.blue[y * stage.shot.width + x]) for x, y in points}
+            expect(shown == {SKY}, f"after full screen off and on, at steps {list(stage.steps)}, "
+                   f"{m} shows {sorted(shown - {SKY})[:4]} beside the sky at full strength")
+        prog.close_with_key("q")
+
     def test_a_window_with_full_screen_off_stays_one_window_on_one_monitor(self):
         bounds = dict(WinLeft=100, WinTop=100, WinWidth=400, WinHeight=300)
         prog, window = self.start_on(TWO, FullScr=0, **bounds)
@@ -342,6 +399,27 @@ class Monitors(MonitorCase):
         self.assertEqual(Sighting(shot, TWO[1]).mark_pixels, 0, "the sky shows on the second "
                          "monitor")
         self.assertEqual(prog.close_with_key("q"), [])
+
+    def test_no_corner_of_any_monitor_is_ever_dark_as_the_sky_turns_fast(self):
+        cases = [
+            ("16:9 beside 5:4", [Monitor(960, 540, 0, 0), Monitor(640, 512, 960, 0)], (0, 0)),
+            ("landscape beside portrait, centre moved", TWO, (0.5, -0.4)),
+        ]
+        for what, layout, centre in cases:
+            with self.subTest(what):
+                # 3 degrees a frame at 40 frames a second, on a plain grey sky.
+                prog, _ = self.start_on(layout, sky=GREY_SKY, FrPerSec=40, Dfi=300,
+                                        X0=centre[0], Y0=centre[1])
+                darkest = []
+                for _ in range(12):
+                    shot = self.desk.shot()
+                    darkest.append([darkest_corner(shot, m.rect) for m in layout])
+                    time.sleep(0.07)
+                prog.close_with_key("q")
+                for i, m in enumerate(layout):
+                    seen = [round(d[i]) for d in darkest]
+                    expect(min(seen) > GREY - 30, f"{what}: a corner of {m} as dark as "
+                           f"{min(seen)} (of {GREY}) as the sky turns: {seen}")
 
 
 class MonitorsWithoutAWindowManager(MonitorCase):

@@ -54,7 +54,7 @@ class PreferencesPanel(program.DesktopTestCase):
                         "no x0 and y0 lines for the centre typed")
         at = texts.index(y_lines[0])
         self.assertTrue(texts[at + 1] == y_lines[1] and
-                        texts[at + 2] == "=====================================xmax 1.413",
+                        texts[at + 2] == "=====================================xmax 1.581",
                         f"after the y0 line: {texts[at + 1:at + 3]}")
         centre = (0.3, 0.1)
         # The panel hides part of the squares' circle: enough shots to see past it.

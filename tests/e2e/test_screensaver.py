@@ -197,7 +197,7 @@ class ScreenSaver(program.DesktopTestCase):
         """Waits until the marker sky fills client (left, top, width, height): both
         squares upright at their places about its centre, and none of the host's own
         colour showing."""
-        radius = MARKER_REACH * quad_half_size(0, 0)
+        radius = MARKER_REACH * quad_half_size(0, 0, client[2:])
         seen = []
 
         def placed():
@@ -424,7 +424,7 @@ class ScreenSaver(program.DesktopTestCase):
         """How well the screen matches the picture (by default the real sky) mapped as
         an upright square about the centre, and how well its mirror image does."""
         width, height, rows = read_bmp24(picture or self.real_sky)
-        half = quad_half_size(0, 0)
+        half = quad_half_size(0, 0, (shot.width, shot.height))
         client = (0, 0, shot.width, shot.height)
 
         def expected(x, y):

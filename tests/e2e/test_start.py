@@ -52,10 +52,10 @@ class DefaultStart(program.DesktopTestCase):
         wait_for(lambda: opacity(desk, window) > first_opacity, 3, "the opacity to rise")
         steps, steps_at = round(opacity(desk, window) * 255 / OPAQUE), time.time()
         # The drawing itself, read from the window (not through the compositor's blend),
-        # against the picture mapped as an upright square 1.174 units across the centre.
+        # against the picture mapped as an upright square about the centre.
         shot = desk.shot(window)
         width, height, rows = read_bmp24(self.real_sky)
-        half = quad_half_size(0, 0)
+        half = quad_half_size(0, 0, (shot.width, shot.height))
 
         def expected(x, y):
             ux, uy = view_units(x, y, (0, 0, shot.width, shot.height))

@@ -3,6 +3,7 @@
 #include <QOpenGLContext>
 #include <algorithm>
 
+#include "Backdrop.h"
 #include "Surface.h"
 
 namespace {
@@ -19,6 +20,7 @@ void TFrameCopies::Begin(bool execute) {
   if (!list_) return;
   glGetDoublev(GL_MODELVIEW_MATRIX, before_);
   keeping_ = true;
+  executed_ = execute;
   glNewList(list_, execute ? GL_COMPILE_AND_EXECUTE : GL_COMPILE);
 }
 
@@ -34,40 +36,88 @@ void TFrameCopies::End() {
   glEndList();
 }
 
-void TFrameCopies::DrawOn(QOpenGLContext& context, const std::vector<TDeviceContext*>& surfaces) {
+void TFrameCopies::Show(QOpenGLContext& context, TDeviceContext* own,
+                        const std::vector<TDeviceContext*>& surfaces) {
   End();
-  if (!kept_) return;
+  const std::vector<Polygon> polygons = kept_ ? Polygons() : std::vector<Polygon>();
+  const bool executed = !kept_ || executed_;
   kept_ = false;
-  const std::vector<Polygon> polygons = Polygons();
+  if (own) {
+    if (executed) {
+      own->Swap(context);
+    } else {
+      DrawHere(polygons, context, *own);
+    }
+  }
+  if (surfaces.empty()) return;
   Look look{};
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &look.texture);
   glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &look.mode);
   look.textured = glIsEnabled(GL_TEXTURE_2D);
   glGetFloatv(GL_COLOR_CLEAR_VALUE, look.clear);
-  QSurface* own = context.surface();
+  QSurface* at = context.surface();
   for (TDeviceContext* surface : surfaces) Draw(polygons, look, context, *surface);
-  context.makeCurrent(own);
+  context.makeCurrent(at);
+}
+
+// In the frame's own context, as the frame left it: its viewport, texture and
+// texturing; the polygons are already in the viewport's units.
+void TFrameCopies::DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context,
+                            TDeviceContext& own) {
+  glPushAttrib(GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawMixed(polygons, context, own);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
+}
+
+void TFrameCopies::DrawMixed(const std::vector<Polygon>& polygons, QOpenGLContext& context,
+                             TDeviceContext& surface) {
+  int viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  TBackdrop* backdrop = surface.FadingOver();
+  const bool mixed = backdrop && backdrop->BeginMix(surface.Opacity(), viewport);
+  for (const Polygon& polygon : polygons) {
+    glBegin(GL_POLYGON);
+    for (const Vertex& v : polygon) {
+      glColor4fv(v.colour);
+      glTexCoord4fv(v.texture);
+      if (mixed) glMultiTexCoord2f(GL_TEXTURE1, v.x, v.y);
+      glVertex3f(v.x, v.y, v.z);
+    }
+    glEnd();
+  }
+  if (mixed) backdrop->EndMix();
+  glFlush();
+  surface.Swap(context, mixed);
 }
 
 // The list run again from the model-view matrix the frame started with, to the
 // one it left, in feedback mode: nothing is drawn, and the list's clear is not done.
 std::vector<TFrameCopies::Polygon> TFrameCopies::Polygons() {
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  GLdouble after[16];
-  glGetDoublev(GL_MODELVIEW_MATRIX, after);
   GLint mode = GL_MODELVIEW;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(before_);
+  glMatrixMode(static_cast<GLenum>(mode));
   feedback_.resize(kFeedbackFloats);
   glFeedbackBuffer(static_cast<GLsizei>(feedback_.size()), GL_3D_COLOR_TEXTURE, feedback_.data());
   glRenderMode(GL_FEEDBACK);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(before_);
   glCallList(list_);
   const GLint count = glRenderMode(GL_RENDER);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(after);
-  glMatrixMode(static_cast<GLenum>(mode));
+  // The list leaves the matrices and the viewport as drawing the frame would, kept
+  // or not as it was made.
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
 
   std::vector<Polygon> polygons;
   if (count <= 0 || viewport[2] <= 0 || viewport[3] <= 0) return polygons;  // or overflowed
@@ -124,15 +174,5 @@ void TFrameCopies::Draw(const std::vector<Polygon>& polygons, const Look& look,
   const int side = std::max(width, height);
   glViewport((width - side) / 2, (height - side) / 2, side, side);
   glClear(GL_COLOR_BUFFER_BIT);
-  for (const Polygon& polygon : polygons) {
-    glBegin(GL_POLYGON);
-    for (const Vertex& v : polygon) {
-      glColor4fv(v.colour);
-      glTexCoord4fv(v.texture);
-      glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
-  }
-  glFlush();
-  surface.Swap(*context);
+  DrawMixed(polygons, *context, surface);
 }

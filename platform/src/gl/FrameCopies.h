@@ -1,5 +1,7 @@
 // The frame drawn on the form's own surface, drawn again on the form's other
-// surfaces (the other monitors'), each in its own square viewport.
+// surfaces (the other monitors'), each in its own square viewport; and, while the
+// own surface fades in over its desktop picture, drawn again there with the
+// picture mixed into the same pass.
 //
 // While the program draws a frame, its GL calls are kept in a display list as they
 // run. Once the frame is swapped, the list is run once more in feedback mode: that
@@ -10,6 +12,14 @@
 // frame's context, in that surface's viewport, a square as large as its longer
 // side, centred on it. Each surface has a context of its own for that, sharing the
 // texture (see TDeviceContext::CopyContext); the picture is uploaded once.
+//
+// A surface that fades in over its desktop picture shows the frame's polygons
+// mixed with it on a second texture unit (TBackdrop::BeginMix): one pass that
+// reads one more texel a pixel, where blending the picture over the frame takes
+// a second pass over the whole window. The own surface then keeps its frame
+// without drawing it, and draws the polygons at the swap. What the polygons leave
+// uncovered shows the clear colour as it is; the frame's square covers every
+// pixel of every surface.
 #pragma once
 
 #include <GL/gl.h>
@@ -17,21 +27,23 @@
 #include <vector>
 
 class QOpenGLContext;
+class TBackdrop;
 class TDeviceContext;
 
 class TFrameCopies {
  public:
   // The context is current; the frame that follows is kept. `execute`: it is also
-  // drawn as it is made (false while no one sees the form's own surface).
+  // drawn as it is made (false while no one sees the form's own surface, or while
+  // that surface mixes its frames with its desktop picture).
   void Begin(bool execute);
   // Drops a frame being kept, as when the context is released before its swap.
   void Abandon();
-  // Ends the frame being kept, before its swap: Mesa draws what the list was given
-  // between glBegin and glEnd only once the list is ended.
-  void End();
-  // Draws the frame just kept on these surfaces, then makes the context current
-  // again where it was.
-  void DrawOn(QOpenGLContext& context, const std::vector<TDeviceContext*>& surfaces);
+  bool Keeping() const { return keeping_; }
+  // Ends the frame being kept and shows it: on the form's own surface `own` (null
+  // where it is not shown there), drawn there now if it was not as it was made,
+  // then on these other surfaces; makes the context current again where it was.
+  void Show(QOpenGLContext& context, TDeviceContext* own,
+            const std::vector<TDeviceContext*>& surfaces);
 
  private:
   struct Vertex {
@@ -39,7 +51,11 @@ class TFrameCopies {
   };
   using Polygon = std::vector<Vertex>;
 
+  // Mesa draws what the list was given between glBegin and glEnd only once the
+  // list is ended.
+  void End();
   std::vector<Polygon> Polygons();
+  void DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context, TDeviceContext& own);
   // What the frame's context draws with, to be given to the other contexts.
   struct Look {
     GLint texture, mode;
@@ -48,10 +64,15 @@ class TFrameCopies {
   };
   void Draw(const std::vector<Polygon>& polygons, const Look& look, QOpenGLContext& frames,
             TDeviceContext& surface);
+  // The polygons, with the surface's desktop picture mixed in where it fades in
+  // over one, in the current context's viewport; then the swap.
+  static void DrawMixed(const std::vector<Polygon>& polygons, QOpenGLContext& context,
+                        TDeviceContext& surface);
 
   GLuint list_ = 0;
   bool keeping_ = false;      // between glNewList and glEndList
   bool kept_ = false;         // a frame is in the list, not yet drawn elsewhere
+  bool executed_ = false;     // the frame kept was drawn as it was made
   GLdouble before_[16] = {};  // the model-view matrix the frame started from
   std::vector<GLfloat> feedback_;
 };

@@ -20,7 +20,9 @@ struct TRenderingContext {
   // context goes before it).
   std::unique_ptr<QOffscreenSurface> hidden;
   QOpenGLContext context;
-  TFrameCopies copies;  // for the form's other surfaces, while any of them is seen
+  // For the form's other surfaces while any of them is seen, and for the own
+  // surface while it fades in over its desktop picture.
+  TFrameCopies copies;
   // The texture the program's calls go to: one of the share group, not the
   // context's own default texture, so that the other surfaces' contexts draw it.
   GLuint texture = 0;
@@ -127,7 +129,9 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     // would show the desktop through every pixel cleared to a transparent black.
     glClearColor(0, 0, 0, 1);
   }
-  if (!copiedTo.empty()) context->copies.Begin(here);
+  // A frame mixed with the desktop picture is drawn at the swap, in one pass.
+  const bool mixed = here && dc->FadingOver();
+  if (!copiedTo.empty() || mixed) context->copies.Begin(here && !mixed);
   return TRUE;
 }
 
@@ -142,11 +146,12 @@ BOOL wglDeleteContext(HGLRC context) {
 BOOL SwapBuffers(HDC dc) {
   QOpenGLContext* current = QOpenGLContext::currentContext();
   if (!dc || !current) return FALSE;
-  const bool copies = bound && &bound->context == current && !dc->Monitor();
-  if (copies) bound->copies.End();
   const bool here = current->surface() == dc && dc->isExposed();
-  if (here) dc->Swap(*current);
-  if (copies) bound->copies.DrawOn(*current, copiedTo);
+  if (bound && &bound->context == current && !dc->Monitor() && bound->copies.Keeping()) {
+    bound->copies.Show(*current, here ? dc : nullptr, copiedTo);
+  } else if (here) {
+    dc->Swap(*current);
+  }
   return here || !copiedTo.empty() ? TRUE : FALSE;
 }
 

@@ -169,14 +169,22 @@ bool TBackdrop::Upload() {
   return true;
 }
 
-void TBackdrop::DrawOver(std::uint8_t opacity) {
-  if (!texture_ && !request_) return;  // too large for a texture here, or unreadable
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
-               GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+bool TBackdrop::Bound() {
   if (texture_) {
     glBindTexture(GL_TEXTURE_2D, texture_);
-  } else if (!Upload()) {
-    Forget();
+    return true;
+  }
+  if (!request_) return false;  // too large for a texture here, or unreadable
+  if (Upload()) return true;
+  Forget();
+  return false;
+}
+
+void TBackdrop::DrawOver(std::uint8_t opacity) {
+  if (!texture_ && !request_) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
+               GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+  if (!Bound()) {
     glPopAttrib();
     return;
   }
@@ -207,6 +215,48 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
   glEnd();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+}
+
+bool TBackdrop::BeginMix(std::uint8_t opacity, const int (&viewport)[4]) {
+  if (GLVersion() < 13 || part_ != window_ || (!texture_ && !request_)) return false;
+  glPushAttrib(GL_TEXTURE_BIT | GL_TRANSFORM_BIT);
+  glActiveTexture(GL_TEXTURE1);
+  if (!Bound()) {
+    glPopAttrib();
+    return false;
+  }
+  glEnable(GL_TEXTURE_2D);
+  // frame x a + desktop x (1 - a), a the opacity.
+  const GLfloat mix[4] = {0, 0, 0, static_cast<GLfloat>(opacity) / 255};
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, mix);
+  // A point of the viewport to its window pixel (GL's, from the bottom left), then
+  // to the picture's texel, whose rows run from the top.
+  const auto [x, y, width, height] = viewport;
+  const auto across = static_cast<GLfloat>(window_.width()) / right_;
+  const auto down = static_cast<GLfloat>(window_.height()) / bottom_;
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(
+      (static_cast<GLfloat>(x) + static_cast<GLfloat>(width) / 2) / across,
+      (static_cast<GLfloat>(window_.height() - y) - static_cast<GLfloat>(height) / 2) / down, 0);
+  glScalef(static_cast<GLfloat>(width) / 2 / across, -static_cast<GLfloat>(height) / 2 / down, 1);
+  return true;
+}
+
+void TBackdrop::EndMix() {
+  glActiveTexture(GL_TEXTURE1);
+  glMatrixMode(GL_TEXTURE);
   glPopMatrix();
   glPopAttrib();
 }

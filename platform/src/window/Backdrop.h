@@ -26,6 +26,15 @@ class TBackdrop {
   // Blends the picture over the frame in the current context, so that the frame
   // shows at opacity / 255 over the desktop. Every state it changes is put back.
   void DrawOver(std::uint8_t opacity);
+  // Sets texture unit 1 of the current context to mix the picture into what unit
+  // 0 makes, so that the frame's own pass shows it at opacity / 255 over the
+  // desktop, at the cost of one more texel a pixel instead of a second pass.
+  // Unit 1's texture coordinates are then points of the viewport (x, y, GL's
+  // viewport: -1..1 across it, as the frame's vertices). False, with nothing
+  // changed, where it cannot: no GL 1.3, a window partly off the root, no picture.
+  bool BeginMix(std::uint8_t opacity, const int (&viewport)[4]);
+  // Puts back every state BeginMix changed.
+  void EndMix();
   // Frees its texture, if it made one, in the current context.
   void Release();
 
@@ -33,6 +42,8 @@ class TBackdrop {
   TBackdrop(const QRect& window, const QRect& part, unsigned request)
       : window_(window), part_(part), request_(request) {}
   bool Upload();
+  // The picture's texture, uploaded on the active unit if it was not yet.
+  bool Bound();
   void Forget();
 
   QRect window_;                     // the window's bounds when taken

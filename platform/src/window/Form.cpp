@@ -488,6 +488,36 @@ void TForm::ShowInState() {
   CoverMonitors();
 }
 
+namespace {
+
+TSize DeviceSize(QSize logical, qreal ratio) {
+  return {static_cast<int>(logical.width() * ratio), static_cast<int>(logical.height() * ratio)};
+}
+
+}  // namespace
+
+// Asked for rather than reached: a frame drawn while the window manager has yet
+// to resize the window, or a monitor's surface has yet to appear, still covers
+// what they will show.
+std::vector<TSize> TForm::DrawingSizes() const {
+  const bool coverScreen = !Hosted() && windowState_ == wsMaximized && borderStyle_ == bsNone;
+  std::vector<TSize> sizes;
+  // Before it is shown, the window's size is the designed one, not the monitor's.
+  if (shown_ || !coverScreen) {
+    const QSize client = impl_->surface->ClientSize();
+    sizes.push_back({client.width(), client.height()});
+  }
+  for (const auto& surface : impl_->monitors->Surfaces()) {
+    sizes.push_back(DeviceSize(surface->size(), surface->devicePixelRatio()));
+  }
+  if (coverScreen) {
+    for (const QScreen* monitor : QGuiApplication::screens()) {
+      sizes.push_back(DeviceSize(monitor->geometry().size(), monitor->devicePixelRatio()));
+    }
+  }
+  return sizes;
+}
+
 bool TForm::FullScreen() const {
   return shown_ && !Hosted() && windowState_ == wsMaximized && borderStyle_ == bsNone &&
          impl_->widget->isVisible();

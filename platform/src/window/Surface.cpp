@@ -204,14 +204,19 @@ void TDeviceContext::SetOpacity(std::uint8_t opacity) {
 
 // A surface moved or resized during the fade no longer covers the picture taken;
 // it then shows its frames as they are.
-void TDeviceContext::Swap(QOpenGLContext& context) {
-  if (backdrop_) {
-    if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
-      backdrop_->Release();
-      backdrop_.reset();
-    } else if (!CompositingManagerRuns()) {
-      backdrop_->DrawOver(opacity_);
-    }
+TBackdrop* TDeviceContext::FadingOver() {
+  if (!backdrop_) return nullptr;
+  if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
+    backdrop_->Release();
+    backdrop_.reset();
+    return nullptr;
+  }
+  return CompositingManagerRuns() ? nullptr : backdrop_.get();
+}
+
+void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
+  if (!mixed) {
+    if (TBackdrop* backdrop = FadingOver()) backdrop->DrawOver(opacity_);
   }
   if (opacity_ < 255 && OnWayland()) {
     const qreal ratio = devicePixelRatio();
@@ -254,16 +259,25 @@ void TDeviceContext::exposeEvent(QExposeEvent*) {
 }
 
 // Nothing of the window is on the screen yet: what the screen shows under it is
-// the desktop it is about to cover.
+// the desktop it is about to cover. A monitor's surface made once the form's own
+// surface, shown before, no longer fades over its picture (it was moved: full
+// screen turned off and on again) shows the frames as they are, as the own does.
 void TDeviceContext::showEvent(QShowEvent* event) {
   QWindow::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  if (opacity_ < 255) backdrop_ = TBackdrop::Take(ScreenBounds());
+  if (opacity_ < 255 && (!own_ || !own_->shownBefore_ || own_->FadesOverBackdrop())) {
+    backdrop_ = TBackdrop::Take(ScreenBounds());
+  }
+}
+
+bool TDeviceContext::FadesOverBackdrop() const {
+  return backdrop_ && opacity_ < 255 && backdrop_->Under(ScreenBounds());
 }
 
 // NOTE: Inside a widget's window, where that window goes is the widget's to say: Qt
-// hands it on to the native window only as that window maps.
+// hands it on to the native window only as that window maps. On a scaled screen
+// Qt keeps the screen's top left corner where it is natively and scales about it.
 QRect TDeviceContext::ScreenBounds() const {
   QRect bounds = geometry();
   if (const QWindow* holder = parent()) {
@@ -275,7 +289,10 @@ QRect TDeviceContext::ScreenBounds() const {
     }
   }
   const qreal ratio = devicePixelRatio();
-  return {static_cast<int>(bounds.x() * ratio), static_cast<int>(bounds.y() * ratio),
+  const QPoint corner = screen() ? screen()->geometry().topLeft() : QPoint();
+  const QPoint offset = bounds.topLeft() - corner;
+  return {corner.x() + static_cast<int>(offset.x() * ratio),
+          corner.y() + static_cast<int>(offset.y() * ratio),
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
 }
 

@@ -66,11 +66,16 @@ class TDeviceContext : public QWindow {
   // a covering surface sets it on its own window, the form's own surface has it
   // through the form's window.
   void SetOpacity(std::uint8_t opacity);
+  std::uint8_t Opacity() const { return opacity_; }
+  // The desktop picture the frame being drawn on this surface is to show over: set
+  // while the surface fades in without a compositing manager; freed (in the
+  // current context) once the surface is opaque or no longer where it was taken.
+  TBackdrop* FadingOver();
   // Shows what the context, current on this surface, drew on it: every frame of
   // every surface of the form goes on the screen through here. While the surface
-  // fades in without a compositing manager, its desktop picture is blended over
-  // the frame first.
-  void Swap(QOpenGLContext& context);
+  // fades in over its desktop picture, the picture is blended over the frame
+  // first, unless the frame was `mixed` with it as it was drawn.
+  void Swap(QOpenGLContext& context, bool mixed = false);
   // The context that draws the form's frames on a covering surface: its own,
   // sharing textures with the form's context `frames`. Null if none can be made.
   // NOTE: A context of its own is cheaper than the form's moved from surface to
@@ -90,6 +95,8 @@ class TDeviceContext : public QWindow {
   // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
   bool AnySurfaceSeen();
   void Paint();
+  // Whether it still fades in over the picture it took, compositing manager or not.
+  bool FadesOverBackdrop() const;
   // The surface's bounds on the screen, in device pixels.
   QRect ScreenBounds() const;
 
