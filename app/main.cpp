@@ -10,6 +10,7 @@
 #include "Form1.h"
 #include "IdleWatcher.h"
 #include "Process.h"
+#include "ProgramIcon.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   if (id && !window) return NoHostWindow(*id);
   if (id || line.Root) UseX11();
   Application->Initialize();
+  Application->SetIcon(ProgramIcon());
   const TWindowId host = window.value_or(0);
   if (window && !WindowExists(host)) return NoHostWindow(*id);
   // Without an id, --root draws on the root window (or the virtual root).

@@ -16,12 +16,14 @@ set -euo pipefail
 # and says "Could NOT find XKB" when it is missing. The idle watcher's sources:
 # the X screen saver and X-Resource extensions through XCB, and the Wayland idle
 # protocols, whose client code wayland-scanner (libwayland-dev) writes from the
-# descriptions in wayland-protocols and plasma-wayland-protocols.
-# qt6-base-private-dev: Qt's interface to the Wayland surfaces behind its windows.
+# descriptions in wayland-protocols and plasma-wayland-protocols. dpkg-dev:
+# dpkg-buildflags, Debian's hardening flags, which the build takes as it is
+# configured. qt6-base-private-dev: Qt's interface to the Wayland surfaces
+# behind its windows.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
   libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
-  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-base-private-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
@@ -43,8 +45,8 @@ test=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
   xwayland sway grim wtype weston dbus-daemon
 )
-# make deb: the package's library dependencies (dpkg-shlibdeps, which reads files
-# with file).
+# make deb: the package's library dependencies (dpkg-shlibdeps, in dpkg-dev, which
+# reads files with file).
 package=(dpkg-dev file)
 fuzz=(clang libclang-rt-dev)
 # The sources' layout and their static analysis, which make test checks.

@@ -3,6 +3,7 @@
 // that types no text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QString>
 #include <optional>
@@ -47,6 +48,12 @@ TEST(CharacterOf, IsTheCharacterAKeyTypesIfAny) {
       {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, "", std::nullopt},
       {"an arrow", Qt::Key_Left, Qt::NoModifier, "", std::nullopt},
   };
+  // A key event names Qt's keyboard device, which it makes on first use and hands
+  // to the application to destroy: without one it would be left at exit.
+  int argc = 1;
+  char name[] = "KeysTest";
+  char* argv[] = {name, nullptr};
+  const QCoreApplication application(argc, argv);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);

@@ -7,9 +7,11 @@
 // report, and the program goes on.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ class TApplication final {
   void StartedAs(const char* path);
   void SetExeName(std::string name) { exeName_ = std::move(name); }
 
+  // The program's icon, a PNG picture for each size that task bars and window
+  // switchers choose from; every window the program maps carries it.
+  void SetIcon(std::vector<std::span<const std::uint8_t>> pictures);
+
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
   // The window that forms created from now on are drawn into, owned by another
@@ -81,11 +87,13 @@ class TApplication final {
   // Says the program needs an X display, or (screenMissing) the screen DISPLAY
   // names, and ends with status 1.
   [[noreturn]] void NoDisplay(bool screenMissing) const;
+  void ShowIcon() const;
 
   struct Impl;
   std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::span<const std::uint8_t>> icon_;
   TReporter reporter_;
   TWindowId hostWindow_ = 0;
   // The form whose shutdown is running, out of forms_ by then.

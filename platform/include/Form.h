@@ -82,6 +82,8 @@ class TForm : public TWinControl {
   // Closes the window; closing the main form ends the message loop.
   void Close();
 
+  // The name a window frame shows; without a frame, the window is named by what
+  // task bars list it as (TFormOwner::ListedName).
   void SetCaption(const std::string& caption);
 
   int Left() const;
@@ -146,6 +148,7 @@ class TForm : public TWinControl {
   bool ApplyWindowFlags();
   bool Overlaid() const;
   void NameForWindowLists();
+  void ShowName();
   void ShowInState();
   void ApplyBounds();
   void FrameMayHaveArrived();

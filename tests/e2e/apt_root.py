@@ -3,7 +3,8 @@ the machine's own root seen through an overlay in a mount namespace of its own, 
 that everything apt, dpkg and the installed program write lands in a folder of the
 test's, and the machine's /usr stays as it was (other tests may run beside it).
 
-    root = AptRoot(case, folder)      # needs root, unshare and overlayfs; else skips
+    root = AptRoot(case, folder)      # needs root, unshare and overlayfs; else skips;
+                                      # skyturn purged, if the machine has it
     root.install(build_package(...))  # apt-get install ./skyturn_*.deb in the overlay
     root.written("/usr/bin/skyturn")  # what apt put there, as the test reads it
     root.spawn(["skyturn"], env, output, as_nobody=True)  # run in the overlay
@@ -50,10 +51,19 @@ def build_dir():
     return path
 
 
-def build_package(folder):
-    """Builds the build tree's Debian package into folder; returns its path."""
+def package_version(source):
+    """The version of the package built from the source's checkout: the program's, and
+    the count of the commits it is built from."""
+    done = subprocess.run(["git", "-C", source, "rev-list", "--count", "HEAD"],
+                          capture_output=True, text=True)
+    return f"2.06+git{done.stdout.strip()}" if done.returncode == 0 else "2.06"
+
+
+def build_package(folder, env=None):
+    """Builds the build tree's Debian package into folder, with these variables added
+    to the environment; returns its path."""
     config = os.path.join(build_dir(), "CPackConfig.cmake")
-    env = dict(os.environ)
+    env = dict(os.environ, **(env or {}))
     env.pop("LD_PRELOAD", None)  # what a sanitizer build preloads is the program's only
     done = subprocess.run(["cpack", "-G", "DEB", "--config", config, "-B", folder],
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240,
@@ -87,6 +97,8 @@ class AptRoot:
         if said.strip() != "mounted":
             rest = self._holder.stdout.read().decode() if self._holder.poll() is not None else ""
             case.skipTest(f"cannot make an overlaid root: {said}{rest}")
+        # As on a machine that never had it, whatever version this one has installed.
+        self.run(["dpkg", "--purge", "skyturn"])
 
     def path(self, inside):
         """A path inside the overlaid root as /proc names it to the test (the overlay

@@ -83,9 +83,29 @@ class _XImage(ctypes.Structure):
     ]
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessageEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
 _DESTROY_IMAGE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_XImage))
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 _Z_PIXMAP = 2
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+_CLIENT_MESSAGE = 33
 
 
 class Xlib:
@@ -117,6 +137,14 @@ class Xlib:
                                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
         x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                         ctypes.c_long, ctypes.c_long, ctypes.c_int,
+                                         ctypes.c_ulong] + [ctypes.c_void_p] * 5
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x.XGetAtomName.restype = ctypes.c_void_p
+        x.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
         self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
         # Xlib's default handler ends the process on any error, such as asking for
@@ -136,6 +164,48 @@ class Xlib:
     def selection_owner(self, name):
         atom = self._x.XInternAtom(self._dpy, name.encode(), 0)
         return self._x.XGetSelectionOwner(self._dpy, atom)
+
+    def cardinals(self, window, name):
+        """The numbers of a window's 32-bit property, or None when it has none."""
+        x = self._x
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), \
+            ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        atom = x.XInternAtom(self._dpy, name.encode(), 0)
+        if x.XGetWindowProperty(self._dpy, window, atom, 0, 1 << 24, 0, 0, ctypes.byref(kind),
+                                ctypes.byref(size), ctypes.byref(count), ctypes.byref(after),
+                                ctypes.byref(data)) != 0:
+            raise ToolError(f"no window {window:#x}")
+        try:
+            if not data.value or size.value != 32:
+                return None
+            # Xlib hands 32-bit items over as longs.
+            return [v & 0xFFFFFFFF for v in ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[
+                :count.value]]
+        finally:
+            if data.value:
+                x.XFree(data)
+
+    def watch_root_messages(self):
+        """From now on keeps the client messages sent to the root window as to a
+        window manager, for root_messages(); on a connection of its own."""
+        self._x.XSelectInput(self._dpy, self._root, _STRUCTURE_NOTIFY_MASK)
+        self._x.XSync(self._dpy, 0)
+
+    def root_messages(self):
+        """(window named, message type) of each client message sent to the root since
+        watch_root_messages."""
+        x = self._x
+        x.XSync(self._dpy, 0)
+        messages = []
+        event = _XEvent()
+        while x.XPending(self._dpy):
+            x.XNextEvent(self._dpy, ctypes.byref(event))
+            if event.type == _CLIENT_MESSAGE:
+                name = x.XGetAtomName(self._dpy, event.xclient.message_type)
+                messages.append((event.xclient.window, ctypes.string_at(name).decode()))
+                x.XFree(name)
+        return messages
 
     def solid_window(self, left, top, width, height, rgb):
         """Maps a window of one colour, which the X server itself paints; it lasts until

@@ -25,6 +25,7 @@ def _log_of(pid):
 
 
 def sky_runs(watcher):
+    """The pids of the watcher's runs of the sky."""
     pid = watcher.proc.pid
     try:
         with open(f"/proc/{pid}/task/{pid}/children") as f:
@@ -53,7 +54,7 @@ class IdleOnWayland:
         def shown():
             watcher.check_alive()
             for pid in sky_runs(watcher):
-                windows = self.desk.windows(pid, "Form1")
+                windows = self.desk.windows(pid, watcher.title)
                 if windows:
                     return windows[0]
                 # A Wayland client of its own has no X window: its frames show.

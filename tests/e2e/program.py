@@ -35,6 +35,7 @@ main() exits 77 when every case was skipped, which CTest shows as skipped.
 import datetime
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -46,7 +47,7 @@ import unittest
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from desktop import Desktop, wait_for
 from fixtures import (DESIGNED_BOUNDS, LOG_FILE, SETTINGS_FILE, SKY_FILE, marker_sky,
-                      parse_settings, read_log)
+                      parse_settings, read_log, read_png)
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _SOURCE = os.path.dirname(os.path.dirname(_HERE))
@@ -108,6 +109,45 @@ def _built(variable, name):
     if not os.path.isfile(path):
         raise RuntimeError(f"no {path}: build the program, or set {variable}")
     return os.path.abspath(path)
+
+
+# The sizes the icon on the program's windows comes in, those task bars ask for.
+WINDOW_ICON_SIZES = [16, 22, 24, 32, 48, 64, 128]
+
+
+def built_icon(size):
+    """The pixels of the icon the build draws for the installed program at this size,
+    as _NET_WM_ICON holds them: one number each, alpha, red, green, blue from the top."""
+    build = os.environ.get("SKYTURN_BUILD") or os.path.join(_SOURCE, "build")
+    with open(os.path.join(build, "data", "icons", f"{size}x{size}",
+                           "org.skyturn.skyturn.png"), "rb") as f:
+        _, _, _, rows = read_png(f.read())
+    return [a << 24 | r << 16 | g << 8 | b for row in rows
+            for r, g, b, a in zip(row[0::4], row[1::4], row[2::4], row[3::4])]
+
+
+def same_pixels(shown, drawn):
+    """Whether two lists of ARGB pixels show the same, as a window system that keeps
+    them premultiplied by their alpha gives them back (a clear pixel has no colour)."""
+
+    def premultiplied(pixel):
+        alpha = pixel >> 24
+        return [alpha] + [(pixel >> shift & 0xFF) * alpha / 255 for shift in (16, 8, 0)]
+
+    return len(shown) == len(drawn) and all(
+        all(abs(a - b) <= 1 for a, b in zip(premultiplied(p), premultiplied(q)))
+        for p, q in zip(shown, drawn))
+
+
+def window_icons(desk, window):
+    """The icons of a window's _NET_WM_ICON: {(width, height): pixels}."""
+    values = desk.xlib.cardinals(window, "_NET_WM_ICON") or []
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        icons[width, height] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
 
 
 def built_program():
@@ -199,10 +239,23 @@ class Program:
     def alive(self):
         return self.proc.poll() is None
 
+    def _windows_named(self, name, dialogs):
+        """The program's visible windows of this name that window lists show (not the
+        other monitors' surfaces), the dialogues or the others."""
+        desk = self.desk
+        return [w for w in desk.windows(self.proc.pid, name)
+                if ("_NET_WM_WINDOW_TYPE_DIALOG" in (desk.prop(w, "_NET_WM_WINDOW_TYPE") or ""))
+                == dialogs and "SKIP_TASKBAR" not in (desk.prop(w, "_NET_WM_STATE") or "")]
+
+    def main_windows(self):
+        """The main window, named by the title, or "Form1" while a frame shows that
+        caption; as a list, empty while it is not shown."""
+        return self._windows_named(self.title, False) + self._windows_named("Form1", False)
+
     def main_window(self, timeout=10):
         def found():
             self.check_alive()
-            windows = self.desk.windows(self.proc.pid, "Form1")
+            windows = self.main_windows()
             if not windows and self.reports():
                 raise Failure("an error report came up")
             return windows[0] if windows else None
@@ -214,7 +267,7 @@ class Program:
         desk = self.desk
 
         def framed():
-            return next((w for w in desk.windows(self.proc.pid, "Form1")
+            return next((w for w in self._windows_named("Form1", False)
                          if sum(desk.prop_ints(w, "_NET_FRAME_EXTENTS") or []) > 0), None)
 
         return wait_for(framed, timeout, "a window frame")
@@ -226,11 +279,13 @@ class Program:
 
     def output_text(self):
         """The end of what the program wrote to its standard output and error."""
-        return (self._text(self.output) + "\n" + self.error_text()).strip()[-800:]
+        return (self._text(self.output) + "\n" + self._text(self.errors)).strip()[-800:]
 
     def error_text(self):
-        """What the program wrote to its standard error."""
-        return self._text(self.errors)
+        """What the program wrote to its standard error, without the lines that the
+        runtime of a sanitizer build adds ("==PID==WARNING: ...")."""
+        return "".join(line for line in self._text(self.errors).splitlines(keepends=True)
+                       if not re.match(r"==\d+==", line))
 
     @staticmethod
     def _text(path):
@@ -238,7 +293,7 @@ class Program:
             return f.read().decode("utf-8", "replace")
 
     def reports(self):
-        return self.desk.windows(self.proc.pid, self.title)
+        return self._windows_named(self.title, True)
 
     def read_report(self, box):
         """Checks an error report and closes it with Return; returns its picture.
@@ -455,6 +510,15 @@ class DesktopTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls._stop_desktop()
         super().tearDownClass()
+
+    def check_icon(self, window, what):
+        """The window carries the program's own icon at each size task bars ask for."""
+        icons = window_icons(self.desk, window)
+        self.assertEqual(sorted(icons), [(size, size) for size in WINDOW_ICON_SIZES],
+                         f"{what}: the icon's sizes")
+        for size in WINDOW_ICON_SIZES:
+            self.assertTrue(same_pixels(icons[size, size], built_icon(size)),
+                            f"{what}: the {size}-pixel icon is not the program's")
 
     @classmethod
     def _stop_desktop(cls):

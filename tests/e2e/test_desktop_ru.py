@@ -91,8 +91,9 @@ class RussianDesktop(program.DesktopTestCase):
         prog = self.program({}, name="ЗВЁЗДНОЕ НЕБО.v2")
         self.assertEqual(prog.title, "Звёздное небо")
         prog.start()
+        self.check_icon(wait_for(prog.reports, 10, "the report")[0], "the error report")
         pictures, window = prog.collect_reports(
-            lambda: (self.desk.windows(prog.proc.pid, "Form1") or [None])[0])
+            lambda: (prog.main_windows() or [None])[0])
         self.assertEqual(len(pictures), 1, "one report of the missing sky")
         self.assertEqual(prog.close_with_key("q"), [], "error reports on the way out")
 
@@ -185,18 +186,30 @@ class RussianDesktop(program.DesktopTestCase):
         panel.click_ok()
         self.assertEqual(prog.close_with_key("ctrl+a"), [])
 
-    def test_window_lists_show_the_title_while_the_frame_shows_form1(self):
+    def test_window_lists_show_the_title_and_the_icon_while_a_frame_shows_form1(self):
+        desk = self.desk
+
+        def check(window, name, what):
+            for prop in ("WM_NAME", "_NET_WM_NAME"):
+                self.assertEqual(desk.prop(window, prop), f'"{name}"', f"{what}: {prop}")
+            for prop in ("WM_ICON_NAME", "_NET_WM_ICON_NAME"):
+                self.assertEqual(desk.prop(window, prop), '"Небо"', f"{what}: {prop}")
+            # Desktops match the window to the menu entry by its class, whatever the
+            # file's name.
+            self.assertEqual(texts_of(desk.prop(window, "WM_CLASS")), ["skyturn", "Skyturn"])
+            self.check_icon(window, what)
+
+        prog = self.program({SKY_FILE: MARKER_SKY}, name="НЕБО")
+        prog.start()
+        check(prog.main_window(), "Небо", "full screen")
+        self.assertEqual(prog.close_with_key("q"), [])
+
         prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(**WINDOWED)},
                             name="НЕБО")
         prog.start()
+        check(prog.main_window(), "Небо", "a window without a frame")
         window, panel = self.framed(prog, prog.main_window())
-        desk = self.desk
-        self.assertEqual(desk.prop(window, "WM_NAME"), '"Form1"')
-        self.assertEqual(desk.prop(window, "_NET_WM_NAME"), '"Form1"')
-        self.assertEqual(desk.prop(window, "WM_ICON_NAME"), '"Небо"')
-        self.assertEqual(desk.prop(window, "_NET_WM_ICON_NAME"), '"Небо"')
-        # Desktops match the window to the menu entry by its class, whatever the file's name.
-        self.assertEqual(texts_of(desk.prop(window, "WM_CLASS")), ["skyturn", "Skyturn"])
+        check(window, "Form1", "a window with a frame")
         panel.click_ok()
         self.assertEqual(prog.close_with_key("q"), [])
 

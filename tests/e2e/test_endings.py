@@ -178,7 +178,7 @@ class Endings(program.DesktopTestCase):
                                          stdin=subprocess.DEVNULL,
                                          stdout=out, preexec_fn=stderr_to_a_closed_pipe)
         self.running.append(prog)
-        reports, _ = prog.collect_reports(lambda: self.desk.windows(prog.proc.pid, "Form1"))
+        reports, _ = prog.collect_reports(prog.main_windows)
         self.assertEqual(len(reports), 1)
         self.assertEqual(prog.close_with_key("q"), [])
         self.check_shut_down(prog)

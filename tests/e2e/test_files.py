@@ -103,7 +103,7 @@ class BadFiles(program.DesktopTestCase):
         before = {n: prog.read(n) for n in os.listdir(prog.dir)}
         prog.start()
         pictures, window = prog.collect_reports(
-            lambda: (desk.windows(prog.proc.pid, "Form1") or [None])[0])
+            lambda: (prog.main_windows() or [None])[0])
         self.assertTrue(len(pictures) == len(bad.start_reports),
                         f"{len(pictures)} error reports at start, expected {bad.start_reports}")
         self.assertTrue(desk.geometry(window)[:4] == (386, 269, 600, 400),

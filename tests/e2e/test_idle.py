@@ -16,6 +16,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import Desktop, ToolError, wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
+from idle_session import sky_runs
 from program import MARKER_SKY, SHUTDOWN_LINES, Failure, expect
 
 DELAY = 3
@@ -159,16 +160,6 @@ class SessionBus:
         self.daemon.stdout.close()
 
 
-def sky_runs(watcher):
-    """The pids of the watcher's runs of the sky."""
-    pid = watcher.proc.pid
-    try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
-
-
 class Idle(program.DesktopTestCase):
     def setUp(self):
         super().setUp()
@@ -202,7 +193,7 @@ class Idle(program.DesktopTestCase):
         def shown():
             watcher.check_alive()
             for pid in sky_runs(watcher):
-                windows = self.desk.windows(pid, "Form1")
+                windows = self.desk.windows(pid, watcher.title)
                 if windows:
                     return pid, windows[0]
             return None
@@ -301,7 +292,7 @@ class Idle(program.DesktopTestCase):
         self.addCleanup(session.stop)
         prog = self.program({SKY_FILE: MARKER_SKY})
         prog.start(["--idle", f"{DELAY}s"], env=dict(session.program_env, **prog.xdg_folders()))
-        pid = wait_for(lambda: [p for p in sky_runs(prog) if session.windows(p, "Form1")],
+        pid = wait_for(lambda: [p for p in sky_runs(prog) if session.windows(p, prog.title)],
                        LATEST + 5, "the sky to show")[0]
         session.stop()
         self.assertEqual(prog.proc.wait(15), 0)

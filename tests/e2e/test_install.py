@@ -9,10 +9,11 @@ import shutil
 import stat
 import subprocess
 import sys
+from xml.etree import ElementTree
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
-from apt_root import build_dir, build_package
+from apt_root import AptRoot, build_dir, build_package, package_version
 from desktop import wait_for
 from fixtures import (LOG_FILE, SETTINGS_FILE, SKY_FILE, parse_settings, read_bmp24, read_log,
                       read_png)
@@ -20,6 +21,7 @@ from program import MARKER_SKY, SHUTDOWN_LINES, TICK, open_panel
 from sky import SkyPosition, correlation, luminance_blocks, quad_half_size, view_units
 from sky import wait_tick_period, window_client
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 APP_ID = "org.skyturn.skyturn"
 # The icons the menus, task bars and launchers ask for.
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
@@ -31,6 +33,8 @@ INSTALLED = sorted(ICONS + [SCALABLE_ICON] + [
     "share/applications/" + APP_ID + ".desktop",
     "share/doc/skyturn/changelog",
     "share/doc/skyturn/copyright",
+    "share/doc/skyturn/screenshots/panel.png",
+    "share/doc/skyturn/screenshots/sky.jpg",
     "share/man/man1/skyturn.1",
     "share/metainfo/" + APP_ID + ".metainfo.xml",
     "share/skyturn/Sky.bmp",
@@ -197,6 +201,12 @@ class Installed(program.DesktopTestCase):
         self.assertIn("Validation was successful", verdict)
         self.assertNotIn(": ", verdict.replace("Validation was successful", ""),
                          f"issues found: {verdict}")
+        self.check_metainfo(metainfo)
+        with open(os.path.join(prefix, "share/doc/skyturn/copyright"), encoding="utf-8") as f:
+            self.check_copyright(f.read())
+        description = ElementTree.parse(
+            os.path.join(prefix, "share/xscreensaver/config/skyturn.xml")).getroot()
+        self.assertEqual(description.get("gl"), "yes", "XScreenSaver's description of a GL hack")
 
         page = run(["man", "--warnings", "-l", "-Tutf8", os.path.join(prefix, "share/man/man1",
                                                                      "skyturn.1")],
@@ -223,6 +233,35 @@ class Installed(program.DesktopTestCase):
                                              "$XDG_CONFIG_HOME/skyturn/kvw206.kvw"])
         self.check_words(sections["SEE ALSO"], ["xscreensaver(1)", "xss-lock(1)"])
 
+    def check_metainfo(self, path):
+        """What a software centre shows: the licence's kind, the screenshots (the
+        installed pictures, published on the web), the release, the Russian texts."""
+        component = ElementTree.parse(path).getroot()
+        lang = "{http://www.w3.org/XML/1998/namespace}lang"
+        self.assertEqual(component.findtext("project_license"), "LicenseRef-proprietary")
+        pictures = [image.text.rsplit("/", 1)[1] for image in component.iter("image")]
+        self.assertEqual(pictures, ["sky.jpg", "panel.png"])
+        self.assertTrue(all(image.text.startswith("https://") and image.get("type") == "source"
+                            for image in component.iter("image")))
+        self.assertEqual([(r.get("version"), r.get("date")) for r in component.iter("release")],
+                         [("2.06", "2026-12-01")])
+        russian = {element.tag: element.text for element in component
+                   if element.get(lang) == "ru"}
+        self.assertEqual(russian, {"name": "Скайтёрн",
+                                   "summary": "Звёздное небо, медленно вращающееся на весь экран"})
+
+    def check_copyright(self, text):
+        """Debian's machine-readable format, the program's own terms for every file."""
+        paragraphs = [dict(re.findall(r"^([A-Za-z-]+): ?(.*(?:\n .*)*)", p, re.M))
+                      for p in text.split("\n\n")]
+        self.assertEqual(paragraphs[0].get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertIn("not free software", paragraphs[0].get("Disclaimer", ""))
+        files = paragraphs[1]
+        self.assertEqual(files.get("Files"), "*")
+        self.assertTrue(files.get("License", "").startswith("Skyturn\n"), files)
+        self.assertIn("do not sell it", " ".join(files["License"].split()))
+
     def check_words(self, text, words):
         """Each of the words in text, however the page broke and spaced its lines."""
         flat = " ".join(text.replace("\u2010\n", "").split())
@@ -238,9 +277,41 @@ class Installed(program.DesktopTestCase):
         for dependency in ["libgl1-mesa-dri", "libglx-mesa0", "libqt6gui6", "libqt6widgets6",
                            "libc6"]:
             self.assertIn(dependency, depends)
-        self.assertEqual(run(["dpkg-deb", "--field", self.package, "Version"]).strip(), "2.06")
-        text = run(["lintian", "--fail-on", "error", self.package])
+        self.assertEqual(run(["dpkg-deb", "--field", self.package, "Version"]).strip(),
+                         package_version(SOURCE))
+        self.assertEqual(run(["dpkg-deb", "--field", self.package, "Section"]).strip(),
+                         "non-free/graphics")
+        text = run(["lintian", "--fail-on", "error", "-I", "--pedantic", self.package])
         self.assertNotIn("\nE: ", "\n" + text, f"lintian: {text}")
+        # Built as Debian builds its packages: BIND_NOW, fortified calls, stack protector
+        # (not the sanitizers' build, whose own checks take their place).
+        with open(os.path.join(self.build, "CMakeCache.txt")) as f:
+            sanitized = "SKYTURN_SANITIZE:BOOL=ON" in f.read().splitlines()
+        if not sanitized:
+            self.assertNotIn("hardening-", text, f"lintian: {text}")
+
+    def test_a_package_of_a_later_commit_upgrades_the_one_before(self):
+        # A clone of the source's history, whose commits the packages count: the
+        # package is the build tree's, its version the clone's.
+        clone = os.path.join(self.folder, "clone")
+        run(["git", "clone", "--quiet", "--shared", "--no-checkout", SOURCE, clone])
+        packages = []
+        for commit in ("first", "second"):
+            run(["git", "-C", clone, "-c", "user.name=Test", "-c", "user.email=test@example.org",
+                 "commit", "--quiet", "--allow-empty", "-m", commit])
+            folder = os.path.join(self.folder, commit)
+            packages.append(build_package(folder, {"GIT_DIR": os.path.join(clone, ".git")}))
+        first, second = (run(["dpkg-deb", "--field", p, "Version"]).strip() for p in packages)
+        commits = int(run(["git", "-C", clone, "rev-list", "--count", "HEAD"]))
+        self.assertEqual((first, second), (f"2.06+git{commits - 1}", f"2.06+git{commits}"))
+        run(["dpkg", "--compare-versions", second, "gt", first])
+
+        root = AptRoot(self, self.folder)
+        root.install(packages[0])
+        said = root.install(packages[1])
+        self.assertIn(f"Unpacking skyturn ({second}) over ({first})", said)
+        self.assertEqual(root.run(["dpkg-query", "--show", "--showformat=${Version}",
+                                   "skyturn"]), second)
 
     def test_installed_read_only_shows_its_sky_and_keeps_settings_and_log_in_the_users_folders(
             self):

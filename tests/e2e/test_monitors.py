@@ -179,9 +179,13 @@ class MonitorCase(program.DesktopTestCase):
                "monitors, not at one angle")
 
     def check_window_lists(self, prog, window, what):
-        """Task bars and pagers list the main window alone, not the other monitors'."""
+        """Task bars and pagers list the main window alone, not the other monitors';
+        each is named by the application title and carries the program's icon."""
         skipping = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
         for surface in self.surfaces(prog):
+            name = self.desk.prop(surface, "_NET_WM_NAME")
+            expect(name == f'"{prog.title}"', f"{what}: window {surface:#x} is named {name}")
+            self.check_icon(surface, f"{what}: window {surface:#x}")
             listed = self.desk.prop(surface, "_NET_WM_STATE") or ""
             states = set(re.findall(r"_NET_WM_STATE_\w+", listed))
             if surface == window:

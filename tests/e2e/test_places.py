@@ -114,7 +114,7 @@ class Places(program.DesktopTestCase):
             os.chmod(folder, 0o777)
         prog.start()
         pictures, window = prog.collect_reports(
-            lambda: (self.desk.windows(prog.proc.pid, "Form1") or [None])[0])
+            lambda: (prog.main_windows() or [None])[0])
         self.assertEqual(len(pictures), 2, "one report for each folder")
         self.assertEqual(len(set(pictures)), 2, "the two reports look the same")
         self.assertEqual(prog.close_with_key("q"), [], "error reports at the end")

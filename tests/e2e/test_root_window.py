@@ -28,7 +28,7 @@ class RootWindow(program.DesktopTestCase):
         prog.start(["--root"])
         wait_for(lambda: os.path.exists(prog.path(LOG_FILE)) and
                  prog.log_texts().count(TICK) >= 3, 10, "frames to be drawn")
-        window = wait_for(lambda: desk.windows(prog.proc.pid, "Form1"), 5, "its window")[0]
+        window = wait_for(prog.main_windows, 5, "its window")[0]
         self.assertNotIn(window, desk.stacking(), "the window manager took the window")
         self.assertIn("Override Redirect State: yes", desk.run(["xwininfo", "-id", str(window)]))
         self.assertEqual(self.bottom_child_of_the_root(), window)

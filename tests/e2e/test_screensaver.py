@@ -17,7 +17,7 @@ from xml.etree import ElementTree
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from apt_root import AptRoot, build_package
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, ToolError, wait_for
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, ToolError, Xlib, wait_for
 from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, read_bmp24, read_log, settings_bytes
 from program import MARKER_SKY, SHUTDOWN_LINES, TICK, Failure, expect
 from sky import (MARKER_REACH, SkyPosition, correlation, luminance_blocks, quad_half_size, turn,
@@ -125,7 +125,8 @@ def process_ended(pid):
     not collected yet."""
     try:
         return _stat_fields(pid)[0] in "ZX"
-    except FileNotFoundError:
+    # Reaped between the open and the read, its file reads as "no such process".
+    except (FileNotFoundError, ProcessLookupError):
         return True
 
 
@@ -243,11 +244,18 @@ class ScreenSaver(program.DesktopTestCase):
 
     def test_a_window_it_is_given_is_filled_followed_and_left_as_the_host_owns_it(self):
         host = self.host(100, 80, 400, 300)
+        # A host that watches the root window (xsecurelock) hears what is asked of
+        # the window manager there.
+        root = Xlib(self.desk.display)
+        self.addCleanup(root.close)
+        root.watch_root_messages()
         prog = self.program({SKY_FILE: MARKER_SKY, SETTINGS_FILE: HOSTED_SETTINGS})
         prog.start(["--window-id", hex(host.id)])
         self.wait_sky_fills(host.client(), "in the given window")
         self.assertEqual(self.own_top_levels(), [],
                          "the program made a window of its own beside the host's")
+        self.assertEqual(root.root_messages(), [],
+                         "the program asked the window manager for its windows' states")
         inside = self.desk.children(host.id)
         self.assertTrue(inside, "nothing inside the host's window")
         for window, *_ in inside:
@@ -476,8 +484,11 @@ class ScreenSaver(program.DesktopTestCase):
         pid = wait_for(lambda: pid_of(prog.path("skyturn")), 15,
                        "the dialogue to start the program in its preview")
         args = wait_for(lambda: arguments_of(pid), 5, "the program's arguments")
-        self.assertEqual(args[0], "--window-id", args)
-        preview = self.desk.geometry(int(args[1], 0))[:4]
+        # The description of an installed package, when the machine has one, adds
+        # its --root in front: the window's id comes after it.
+        self.assertIn(args[:-2], [[], ["--root"]], args)
+        self.assertEqual(args[-2], "--window-id", args)
+        preview = self.desk.geometry(int(args[-1], 0))[:4]
         self.assertLess(preview[2] * preview[3], SCREEN_WIDTH * SCREEN_HEIGHT / 4,
                         f"a preview of {preview}")
         self.wait_sky_fills(preview, "in the preview")

@@ -32,7 +32,7 @@ What a session gives:
     click(x, y, button=1), move_pointer(x, y)
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
-    supports_clicks    False on Weston (an XTEST click crashes its Xwayland)
+    supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
     stop()             ends the compositor, Xwayland and every helper
 
 The harness itself (root) reaches the Xwayland display through `xhost
@@ -50,7 +50,7 @@ import time
 import unittest
 
 from desktop import Desktop, Shot, ToolError, Xlib, wait_for
-from wayland_wire import BUTTONS, FakeInput, VirtualPointer, WireClient
+from wayland_wire import BUTTONS, FakeInput, VirtualKeyboard, VirtualPointer, WireClient
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = (65534, 65534)
@@ -58,11 +58,26 @@ NOBODY = (65534, 65534)
 _SYSTEM_PYTHON = "/usr/bin/python3"
 
 # X keysyms and Linux key codes of the keys the suite sends.
-_KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20}
-_EVDEV = {"Escape": 1, "Return": 28, "Tab": 15, "space": 57,
+_KEYSYMS = {"Escape": 0xFF1B, "Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Home": 0xFF50,
+            "ctrl": 0xFFE3, "shift": 0xFFE1}
+_EVDEV = {"Escape": 1, "Return": 28, "Tab": 15, "space": 57, "Home": 102, "ctrl": 29,
+          "shift": 42, "-": 12, ".": 52,
           **{c: code for row, first in (("1234567890", 2), ("qwertyuiop", 16),
                                         ("asdfghjkl", 30), ("zxcvbnm", 44))
              for code, c in enumerate(row, first)}}
+
+
+def press_keys(key, name):
+    """Sends a key by evdev code through key(code, pressed): a character (upper case
+    with shift), a key name, or modifiers and a key ("ctrl+a")."""
+    *modifiers, last = name.split("+") if len(name) > 1 else [name]
+    if last.isupper() and len(last) == 1:
+        modifiers.append("shift")
+    codes = [_EVDEV[m] for m in modifiers] + [_EVDEV[last if len(last) > 1 else last.lower()]]
+    for code in codes:
+        key(code, True)
+    for code in reversed(codes):
+        key(code, False)
 
 
 class Output:
@@ -105,8 +120,8 @@ def _descendants(pid):
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/stat", "rb") as f:  # a name may be any bytes
+                    parent = int(f.read().rsplit(b")", 1)[1].split()[1])
             except (OSError, IndexError):
                 continue
             children.setdefault(parent, []).append(int(entry))
@@ -179,7 +194,10 @@ class WaylandSession(Desktop):
 
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
-    supports_clicks = True
+    supports_pointer = True
+    # Started anew for every case: what a compositor keeps between cases (sway: the
+    # focus, where windows went) must not decide the next.
+    fresh_per_case = False
     composites = False
     hidden = ()  # folders the compositor must find empty
 
@@ -205,13 +223,15 @@ class WaylandSession(Desktop):
         if os.geteuid() != 0:
             raise unittest.SkipTest("the Wayland sessions need root to start them as nobody")
         for d in (self.home, self.runtime):
-            os.makedirs(d, mode=0o700, exist_ok=True)
+            shutil.rmtree(d, ignore_errors=True)  # nothing of a session before
+            os.makedirs(d, mode=0o700)
             os.chown(d, *NOBODY)
         os.chmod(self.workdir, 0o755)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
                     "XDG_RUNTIME_DIR": self.runtime, "LANG": "C.UTF-8",
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
         self._namespace.enter(self.hidden)
+        self.before_compositor()
         self.session = self._spawn(["setpriv", "--reuid=65534", "--regid=65534",
                                     "--clear-groups", "--", *self.command()], self.name,
                                    env=dict(self.env, **self.compositor_env()))
@@ -313,6 +333,9 @@ class WaylandSession(Desktop):
     def compositor_env(self):
         return {}
 
+    def before_compositor(self):
+        """Called inside the namespaces, before the compositor starts."""
+
     def ready(self):
         """Called once Xwayland takes clients: the session's input and helpers."""
 
@@ -320,7 +343,7 @@ class WaylandSession(Desktop):
         """The outputs as the X screen lists them (RandR), the primary first."""
         out = self.run(["xrandr", "--listmonitors"])
         found = [Output(name, int(x), int(y), int(w), int(h)) for w, h, x, y, name in
-                 re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)\s+(\S+)", out)]
+                 re.findall(r"(\d+)/-?\d+x(\d+)/-?\d+\+(\d+)\+(\d+)\s+(\S+)", out)]
         found.sort(key=lambda o: (o.left, o.top))
         return found if len(found) == self.output_count else None
 
@@ -362,7 +385,7 @@ class WaylandSession(Desktop):
         one window, as on any desktop)."""
         if window is not None:
             return super().shot(window)
-        path = os.path.join(self.workdir, "shot")
+        path = os.path.join(self.runtime, "shot")  # the session's user writes some
         before = time.time()
         self.take_shot(path, cursor)
         taken_at = (before + time.time()) / 2
@@ -405,33 +428,56 @@ class WaylandSession(Desktop):
     def white_windows(self):
         """A white window over each output, full screen there as the compositor allows;
         returns them once the compositor shows white at every output's centre."""
-        placed = []
         for output in self.outputs:
-            window = self.xlib.solid_window(*output.rect, (255, 255, 255))
+            window = self._full_screen_window(output)
             self.fixture.append(window)
             self.place_full_screen(window, output)
-            placed.append((window, output))
-        # Now and then a window moved to another output shows nothing there until it is
-        # placed once more.
-        for attempt in range(3):
+        # NOTE: now and then sway shows a window moved to another output without its
+        # content until the X server paints it again.
+        for _ in range(4):
             try:
-                wait_for(self._all_white, 5, "white windows on every output")
-                break
+                wait_for(self._all_white, 3, "white windows on every output")
+                return list(self.fixture)
             except TimeoutError:
-                if attempt == 2:
-                    raise
-                for window, output in placed:
-                    self.place_full_screen(window, output, again=True)
+                for window in self.fixture:
+                    self._repaint(window)
+        wait_for(self._all_white, 3, "white windows on every output")
         return list(self.fixture)
 
-    def _all_white(self):
-        shot = self.shot()
-        # Off the centre, where the pointer may be drawn into the screenshot.
-        return all(_pixel(shot, o.left + o.width // 4, o.top + o.height // 4) == (255, 255, 255)
-                   for o in self.outputs)
+    def _full_screen_window(self, output):
+        """A white window that asks, as it maps, for full screen where it is placed (its
+        position the user's, so the window manager keeps it)."""
+        x, dpy = self.xlib._x, self.xlib._dpy
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_void_p, ctypes.c_int]
+        window = x.XCreateSimpleWindow(dpy, self.xlib._root, output.left, output.top,
+                                       output.width, output.height, 0, 0, 0xFFFFFF)
+        # WM_NORMAL_HINTS: USPosition | USSize, then x, y, width, height.
+        hints = (ctypes.c_long * 18)(3, output.left, output.top, output.width, output.height)
+        x.XChangeProperty(dpy, window, 40, 41, 32, 0, hints, 18)  # WM_SIZE_HINTS
+        state = x.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+        full = (ctypes.c_long * 1)(x.XInternAtom(dpy, b"_NET_WM_STATE_FULLSCREEN", 0))
+        x.XChangeProperty(dpy, window, state, 4, 32, 0, full, 1)  # ATOM
+        x.XMapWindow(dpy, window)
+        x.XSync(dpy, 0)
+        return window
 
-    def place_full_screen(self, window, output, again=False):
-        self.run(["wmctrl", "-i", "-r", hex(window), "-b", "add,fullscreen"])
+    def _repaint(self, window):
+        x = self.xlib._x
+        x.XClearArea.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_int]
+        x.XClearArea(self.xlib._dpy, window, 0, 0, 0, 0, 1)
+        x.XSync(self.xlib._dpy, 0)
+
+    def _all_white(self):
+        # Points about each centre: a software pointer is drawn into the picture.
+        shot = self.shot()
+        return all(_pixel(shot, x + dx, y + dy) == (255, 255, 255) for x, y in
+                   (o.centre for o in self.outputs) for dx, dy in ((-60, -60), (60, 60)))
+
+    def place_full_screen(self, window, output):
+        """What the window manager needs beyond the window's own request."""
 
     def close_white_windows(self):
         if self.xlib:
@@ -450,7 +496,8 @@ def _pixel(shot, x, y):
 
 class Sway(WaylandSession):
     name = "sway"
-    tools = ("sway", "swaymsg", "grim", "wtype", "Xwayland")
+    fresh_per_case = True
+    tools = ("sway", "swaymsg", "grim", "xkbcomp", "Xwayland")
     output_count = 2
     OUTPUTS = [("HEADLESS-1", 1920, 1080, 0), ("HEADLESS-2", 1280, 1024, 1920)]
 
@@ -471,6 +518,9 @@ class Sway(WaylandSession):
         socks = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
         self.env["SWAYSOCK"] = os.path.join(self.runtime, socks[0])
         self._pointer = VirtualPointer(self.wayland_client(), (3200, 1080))
+        # The X server's own keymap, whose key codes are evdev's plus 8.
+        keymap = self.run(["xkbcomp", "-xkb", self.display, "-"])
+        self._keyboard = VirtualKeyboard(self.wayland_client(), keymap)
 
     def _read_outputs(self):
         """The active outputs by sway's names, once the X screen lists as many."""
@@ -491,11 +541,7 @@ class Sway(WaylandSession):
         self.run(["grim", "-t", "ppm", *(["-c"] if cursor else []), path + ".ppm"], timeout=30)
 
     def key(self, name):
-        # The seat has a keyboard only while wtype runs: a client makes its own as the
-        # seat gets one, and keys sent before that are lost. A shift press and a pause
-        # go first.
-        self.run(["wtype", "-k", "Shift_L", "-s", "300",
-                  *(["-k", name] if len(name) > 1 else [name])])
+        press_keys(self._keyboard.key, name)
 
     def move_pointer(self, x, y):
         self._pointer.move(x, y)
@@ -503,11 +549,9 @@ class Sway(WaylandSession):
     def press(self, button, pressed):
         self._pointer.button(button, pressed)
 
-    def place_full_screen(self, window, output, again=False):
+    def place_full_screen(self, window, output):
         # Sway puts a new window on the focused workspace: it is moved to its output's.
         con = f"[id={window}]"
-        if again:
-            self.swaymsg(con, "fullscreen", "disable")
         wait_for(lambda: f'"window": {window},' in self.swaymsg("-t", "get_tree"), 5,
                  "sway to manage the white window")
         self.swaymsg(con, "move", "container", "to", "output", output.name)
@@ -524,7 +568,7 @@ class Sway(WaylandSession):
 class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
-    supports_clicks = False
+    supports_pointer = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -570,25 +614,29 @@ class KWin(WaylandSession):
                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "wayland"}
 
     def ready(self):
-        self._input = FakeInput(self.wayland_client())
+        # NOTE: KWin 5.27 here offers no org_kde_kwin_fake_input global, even with its
+        # permission checks off; input then goes through Xwayland's own XTEST.
+        try:
+            self._input = FakeInput(self.wayland_client())
+        except ConnectionError:
+            self._input = None
 
     def take_shot(self, path, cursor):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
 
     def key(self, name):
-        code = _EVDEV[name.lower()]
-        shift = name.isupper()
-        if shift:
-            self._input.key(42, True)
-        self._input.key(code, True)
-        self._input.key(code, False)
-        if shift:
-            self._input.key(42, False)
+        if self._input is None:
+            return self.run(["xdotool", "key", name])
+        press_keys(self._input.key, name)
 
     def move_pointer(self, x, y):
+        if self._input is None:
+            return self.run(["xdotool", "mousemove", str(x), str(y)])
         self._input.move(x, y)
 
     def press(self, button, pressed):
+        if self._input is None:
+            return self.run(["xdotool", "mousedown" if pressed else "mouseup", str(button)])
         self._input.button(button, pressed)
 
 
@@ -596,9 +644,29 @@ class Gnome(WaylandSession):
     name = "gnome"
     tools = ("gnome-shell", "dbus-run-session", "Xwayland")
     output_count = 2
-    # With /run/systemd/seats there the shell asks logind on a system bus that a
-    # container has not got, and stops; without it, it runs without logind.
-    hidden = ("/run/systemd",)
+    # The shell stops without a system bus (it asks UPower there): the namespace
+    # gets one of its own. With /run/systemd/seats there it would also ask for
+    # logind, which that bus has not got; without it, it runs without logind.
+    hidden = ("/run/systemd", "/run/dbus")
+
+    # A bus that starts no service: asked for one, it says there is none.
+    SYSTEM_BUS = """<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/> <allow own="*"/> <allow send_destination="*"/> <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def before_compositor(self):
+        config = os.path.join(self.workdir, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(self.SYSTEM_BUS)
+        self._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+                    "system-bus")
+        wait_for(lambda: os.path.exists("/run/dbus/system_bus_socket"), 10, "a system bus")
 
     def command(self):
         return ["dbus-run-session", "--", "gnome-shell", "--headless", "--wayland",
@@ -610,22 +678,32 @@ class Gnome(WaylandSession):
 
     def ready(self):
         self._at = None
+        # The remote-desktop session drops what comes as it starts: a shift first.
+        self._bus_command("gnome-key", _KEYSYMS["shift"], 1)
+        self._bus_command("gnome-key", _KEYSYMS["shift"], 0)
+        time.sleep(0.5)
+
+    def _read_outputs(self):
+        """The outputs by the shell's names for its virtual monitors (Meta-0...)."""
+        found = super()._read_outputs()
+        for index, output in enumerate(found or []):
+            output.name = f"Meta-{index}"
+        return found
 
     def take_shot(self, path, cursor):
         png = path + ".png"
         if os.path.exists(png):
             os.unlink(png)
-        os.chmod(self.workdir, 0o777)  # the shell writes it as nobody
-        try:
-            self._bus_command("gnome-shot", png, int(cursor))
-        finally:
-            os.chmod(self.workdir, 0o755)
+        self._bus_command("gnome-shot", png, int(cursor))
         self._png_to_ppm(png, path)
 
     def key(self, name):
-        keysym = _KEYSYMS.get(name, ord(name) if len(name) == 1 else None)
-        self._bus_command("gnome-key", keysym, 1)
-        self._bus_command("gnome-key", keysym, 0)
+        *modifiers, key = name.split("+") if len(name) > 1 else [name]
+        keysyms = [_KEYSYMS[m] for m in modifiers] + [_KEYSYMS.get(key, ord(key[0]))]
+        for keysym in keysyms:
+            self._bus_command("gnome-key", keysym, 1)
+        for keysym in reversed(keysyms):
+            self._bus_command("gnome-key", keysym, 0)
 
     def move_pointer(self, x, y):
         # Only relative motion without a screen cast: first to the layout's corner.

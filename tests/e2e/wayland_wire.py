@@ -1,6 +1,7 @@
 """A Wayland client that speaks the wire protocol itself, for the input the end-to-end
-suite sends through a compositor: a virtual pointer (zwlr_virtual_pointer_v1, sway)
-and KWin's fake input (org_kde_kwin_fake_input). Python has no Wayland binding in
+suite sends through a compositor: a virtual pointer (zwlr_virtual_pointer_v1, sway),
+a virtual keyboard with a keymap that stays (zwp_virtual_keyboard_v1, sway) and
+KWin's fake input (org_kde_kwin_fake_input). Python has no Wayland binding in
 Debian, and these requests carry only numbers and strings, so a few lines of
 struct packing do.
 
@@ -10,7 +11,10 @@ struct packing do.
     client.close()
 """
 
+import array
+import os
 import socket
+import tempfile
 import struct
 import time
 
@@ -49,9 +53,15 @@ class WireClient:
         self.next_id += 1
         return object_id
 
-    def send(self, object_id, opcode, *args):
+    def send(self, object_id, opcode, *args, fd=None):
+        """A request; fd: a descriptor that goes with it (its argument takes no bytes)."""
         body = b"".join(args)
-        self.sock.sendall(struct.pack("<II", object_id, (8 + len(body)) << 16 | opcode) + body)
+        message = struct.pack("<II", object_id, (8 + len(body)) << 16 | opcode) + body
+        if fd is None:
+            self.sock.sendall(message)
+        else:
+            self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS,
+                                           array.array("i", [fd]))])
 
     def bind(self, interface, version):
         """Binds a global; returns its object, or None when the compositor has none."""
@@ -150,4 +160,29 @@ class FakeInput:
 
     def key(self, code, pressed):
         self.client.send(self.input, 10, uint(code), uint(1 if pressed else 0))
+        self.client.roundtrip()
+
+
+class VirtualKeyboard:
+    """A keyboard of its own on a wlroots compositor, with one keymap for all its keys
+    (wtype sends a new keymap each time, which an X client may not take in before the
+    key that follows it), keys by evdev code; the compositor keeps the modifiers."""
+
+    def __init__(self, client, keymap):
+        self.client = client
+        manager = client.bind("zwp_virtual_keyboard_manager_v1", 1)
+        seat = client.bind("wl_seat", 1)
+        if manager is None:
+            raise ConnectionError("the compositor offers no zwp_virtual_keyboard_manager_v1")
+        self.keyboard = client.new_object()
+        client.send(manager, 0, uint(seat), uint(self.keyboard))
+        data = keymap.encode() + b"\0"
+        with tempfile.TemporaryFile() as f:
+            f.write(data)
+            f.flush()
+            client.send(self.keyboard, 0, uint(1), uint(len(data)), fd=f.fileno())  # xkb_v1
+            client.roundtrip()
+
+    def key(self, code, pressed):
+        self.client.send(self.keyboard, 1, uint(now_ms()), uint(code), uint(1 if pressed else 0))
         self.client.roundtrip()

@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -124,10 +126,28 @@ void TApplication::Initialize() {
   QAccessible::isActive();
   PreloadMesaDriver();
   QApplication::setApplicationName(QString::fromLatin1(kWindowClass));
+  ShowIcon();
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
   WatchDisplay([this] { ShutDownWithoutDisplay(); });
+}
+
+void TApplication::SetIcon(std::vector<std::span<const std::uint8_t>> pictures) {
+  icon_ = std::move(pictures);
+  if (qt_) ShowIcon();
+}
+
+// Qt puts the application's icon, every size of it, on each window it makes.
+void TApplication::ShowIcon() const {
+  QIcon icon;
+  for (const std::span<const std::uint8_t> picture : icon_) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(picture.data(), static_cast<uint>(picture.size()), "PNG")) {
+      icon.addPixmap(pixmap);
+    }
+  }
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::NoDisplay(bool screenMissing) const {

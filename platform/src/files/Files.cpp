@@ -180,7 +180,9 @@ int TRecordFile::CreateNewFile() {
 // owner, whose change clears the set-id bits.
 void TRecordFile::KeepOwnerAndMode(const struct stat& old) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    static_cast<void>(::fchown(fd_.Get(), old.st_uid, old.st_gid));
+    // Where it may not, the file keeps the process's owner (the C library with
+    // fortified calls will not have the result dropped by a cast).
+    [[maybe_unused]] const int given = ::fchown(fd_.Get(), old.st_uid, old.st_gid);
   }
   if (::fchmod(fd_.Get(), old.st_mode & 07777) != 0) RaiseAndDiscard(errno);
 }

@@ -1,14 +1,56 @@
 #include "HostWindow.h"
 
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QWindow>
+#include <atomic>
+#include <cstdlib>
+#include <string_view>
 
 #include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
+
+namespace {
+
+// Whether the application draws into a host's window: none of its windows is then
+// the window manager's to place or stack.
+std::atomic<bool> hosting{false};
+
+bool IsWindowStateRequest(xcb_connection_t* c, const char* event) {
+  const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+  if ((message->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+  static const xcb_atom_t state = [c] {
+    constexpr std::string_view kName = "_NET_WM_STATE";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, kName.size(), kName.data()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }();
+  return state != XCB_ATOM_NONE && message->type == state;
+}
+
+}  // namespace
+
+// NOTE: Qt sends the window manager two _NET_WM_STATE requests (above, below) to
+// the root window for every native window it makes, even a child window, even
+// one inside another program's window. A host that watches the root (xsecurelock)
+// takes them for requests about its own windows and logs each one. The program
+// links this in place of XCB's own (the platform's link option exports it to Qt's
+// plugin), and drops those requests while it draws into a host's window.
+extern "C" xcb_void_cookie_t xcb_send_event(xcb_connection_t* c, uint8_t propagate,
+                                            xcb_window_t destination, uint32_t event_mask,
+                                            const char* event) {
+  using Send =
+      xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
+  static const auto send = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "xcb_send_event"));
+  if (hosting && IsWindowStateRequest(c, event)) return {};
+  return send(c, propagate, destination, event_mask, event);
+}
 
 THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
     : id_(id), window_(QWindow::fromWinId(id)), resized_(std::move(resized)) {
@@ -22,9 +64,13 @@ THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
     }
   }
   QCoreApplication::instance()->installNativeEventFilter(this);
+  hosting = true;
 }
 
-THostWindow::~THostWindow() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+THostWindow::~THostWindow() {
+  hosting = false;
+  QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
 QSize THostWindow::Size() const {
   Display* display = XDisplay();

@@ -3,14 +3,13 @@
 #include <GL/gl.h>
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Compositor.h"
 #include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
@@ -18,17 +17,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// Xwayland names its outputs XWAYLAND0, XWAYLAND1...; newer ones also announce
-// an extension of that name.
-bool UnderXwayland(Display* display) {
-  int opcode = 0, event = 0, error = 0;
-  if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error)) return true;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen->name().startsWith(QLatin1String("XWAYLAND"))) return true;
-  }
-  return false;
-}
 
 // The GL version as major * 10 + minor: 12 for 1.2.
 int GLVersion() {
@@ -112,7 +100,7 @@ struct FreeReply {
 std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
   Display* display = XDisplay();
   xcb_connection_t* connection = XConnection();
-  if (!display || !connection || window.isEmpty() || UnderXwayland(display)) return nullptr;
+  if (!display || !connection || window.isEmpty() || UnderXwayland()) return nullptr;
   const int screen = DefaultScreen(display);
   const QRect part =
       window & QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));

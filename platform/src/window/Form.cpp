@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -125,6 +126,12 @@ TShiftState ShiftOf(const QMouseEvent* event) {
          (event->type() == QEvent::MouseButtonDblClick ? ssDouble : 0);
 }
 
+// What task bars and window lists call the form's window: the application title.
+QString ListedName() {
+  const TFormOwner& owner = TForm::Owner();
+  return QString::fromStdString(owner.ListedName ? owner.ListedName() : std::string());
+}
+
 }  // namespace
 
 TForm::Impl::Impl(TForm* owner)
@@ -186,9 +193,12 @@ void TForm::Impl::Resized() {
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
+// A window manager may put a full-screen window on a monitor of its choosing (sway
+// puts it on the focused one): the other monitors' surfaces follow the form there.
 void TForm::Impl::Moved() {
   PlaceSurface();
   form->FrameMayHaveArrived();
+  form->CoverMonitors();
 }
 
 // On Wayland the form's window holds the surface at its corner (Surface.h).
@@ -309,7 +319,13 @@ void TForm::Close() {
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
-  impl_->widget->setWindowTitle(ToQString(caption));
+  ShowName();
+}
+
+// The caption shows only in a frame; a window without one is named as the window
+// lists name it, by the application title.
+void TForm::ShowName() {
+  impl_->widget->setWindowTitle(borderStyle_ == bsNone ? ListedName() : ToQString(caption_));
 }
 
 // A Wayland client neither places its windows nor learns where they are: the
@@ -407,6 +423,7 @@ bool TForm::ApplyWindowFlags() {
   if (Overlaid()) flags |= Qt::BypassWindowManagerHint;
   QWidget* w = impl_->widget;
   if (w->windowFlags() == flags) return false;
+  ShowName();
   // NOTE: Qt hides a window whose flags change and makes its native window anew; the
   // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
@@ -431,8 +448,7 @@ bool TForm::Overlaid() const {
 // every native window the form gets.
 void TForm::NameForWindowLists() {
   QWidget* w = impl_->widget;
-  const QString title =
-      QString::fromStdString(Owner().ListedName ? Owner().ListedName() : std::string());
+  const QString title = ListedName();
   w->setWindowIconText(title);
   xcb_connection_t* c = XConnection();
   if (!c || !w->internalWinId()) return;
@@ -523,9 +539,12 @@ bool TForm::FullScreen() const {
          impl_->widget->isVisible();
 }
 
+// The monitor the form is on is the one its window is on now: Qt updates the
+// widget's screen only after it has told it of the move.
 void TForm::CoverMonitors() {
   QWidget* w = impl_->widget;
-  impl_->monitors->Cover(FullScreen() ? w->screen() : nullptr);
+  QScreen* own = QGuiApplication::screenAt(w->geometry().center());
+  impl_->monitors->Cover(FullScreen() ? (own ? own : w->screen()) : nullptr);
 }
 
 // A monitor came, went or moved.

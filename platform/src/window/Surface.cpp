@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Compositor.h"
 #include "Termination.h"
 #include "Wayland.h"
 
@@ -108,7 +109,10 @@ TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
 }
 
 // It never takes the keyboard from the form's window: keys typed while the pointer
-// is over it still reach it where the focus follows the pointer.
+// is over it still reach it where the focus follows the pointer. Where the window
+// manager cannot put a full-screen window on a monitor of its own (sway's puts each
+// new one on the focused output, over the form's), it stays out of its hands: the
+// compositor shows it where it is, above the managed windows.
 TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
     : TDeviceContext(*own.window_) {
   own_ = &own;
@@ -116,8 +120,10 @@ TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
   unheld_ = false;  // a top-level of its own
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus;
-  // No role of Qt's own: the surface goes on the overlay layer (Wayland.h).
-  if (OnWayland() && OverlayOffered()) flags |= Qt::BypassWindowManagerHint;
+  // On Wayland no role of Qt's own: the surface goes on the overlay layer (Wayland.h).
+  if (OnWayland() ? OverlayOffered() : !FullScreenPerMonitor()) {
+    flags |= Qt::BypassWindowManagerHint;
+  }
   setFlags(flags);
   setScreen(monitor);
   setGeometry(monitor->geometry());
@@ -127,8 +133,9 @@ void TDeviceContext::Cover() {
   if (!monitor_) return;
   setScreen(monitor_);
   setGeometry(monitor_->geometry());
+  setTitle(window_->windowTitle());  // named as the form's window is
   // The keys stay with the form's window.
-  if (flags() & Qt::BypassWindowManagerHint) {
+  if (OnWayland() && (flags() & Qt::BypassWindowManagerHint)) {
     if (!isVisible()) PutOnOverlay(*this, monitor_, false);
     setVisible(true);
     return;

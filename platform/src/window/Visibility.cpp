@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdint>
 
+#include "Compositor.h"
 #include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
@@ -66,6 +67,7 @@ void TVisibility::FollowTheScreen() {
   Display* display = XDisplay();
   if (screenFollowed_ || !display) return;
   screenFollowed_ = true;
+  stackingSeen_ = !UnderXwayland();
   const Window root = DefaultRootWindow(display);
   int eventBase = 0, errorBase = 0;
   if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
@@ -96,7 +98,9 @@ bool TVisibility::nativeEventFilter(const QByteArray& eventType, void* message, 
   switch (type) {
     case XCB_VISIBILITY_NOTIFY: {
       const auto* e = static_cast<const xcb_visibility_notify_event_t*>(message);
-      if (e->window == surface_) covered_ = e->state == XCB_VISIBILITY_FULLY_OBSCURED;
+      if (e->window == surface_) {
+        covered_ = stackingSeen_ && e->state == XCB_VISIBILITY_FULLY_OBSCURED;
+      }
       break;
     }
     case XCB_UNMAP_NOTIFY:

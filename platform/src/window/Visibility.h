@@ -41,4 +41,7 @@ class TVisibility final : public QAbstractNativeEventFilter {
   int saverEvent_ = -1;  // the screen saver extension's notify event; -1 without it
   bool saverOn_ = false;
   bool dpms_ = false;
+  // Under Xwayland the X server's stacking says nothing of what the compositor
+  // shows: a window it calls covered may be the one on the screen.
+  bool stackingSeen_ = true;
 };

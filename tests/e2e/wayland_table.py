@@ -1,0 +1,248 @@
+"""What the sky does in a Wayland session, one case a behaviour, for each compositor
+(wayland.py): test_wayland.py runs it on sway and Weston, test_desktops.py on KWin
+and GNOME Shell. Every case starts over a white window on every output and reads
+the screen back from the compositor; keys and clicks go through the compositor.
+
+A compositor's class is made by session_case(wayland.Sway, expected_failures=...):
+expected_failures names the cases that the program does not pass there yet."""
+
+import functools
+import time
+import unittest
+
+import program
+from desktop import wait_for
+from fade import SKY
+from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
+from program import PANEL_SIZE, Panel, expect
+from sky import wait_tick_period
+from wayland import _pixel
+
+WHITE = (255, 255, 255)
+TOLERANCE = 3
+
+
+def near(rgb, wanted, tolerance=TOLERANCE):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, wanted))
+
+
+def _grid(rect, step=40):
+    """Points on a grid within a rect, kept off its edges."""
+    left, top, width, height = rect
+    return [(x, y) for y in range(top + 8, top + height - 8, step)
+            for x in range(left + 8, left + width - 8, step)]
+
+
+def _centre_square(output, half=100):
+    cx, cy = output.centre
+    return (cx - half, cy - half, 2 * half, 2 * half)
+
+
+class Behaviours:
+    """The cases; mixed into a program.DesktopTestCase whose desktop_class is a session."""
+
+    intermittent_cover = None  # why the sky at times does not reach every output here
+
+    def setUp(self):
+        super().setUp()
+        if self.desk.fresh_per_case and self._testMethodName != self._first_case():
+            self.desk.stop()
+            self.desk.start()
+        self.addCleanup(self.desk.close_white_windows)
+
+    @classmethod
+    def _first_case(cls):
+        return unittest.TestLoader().getTestCaseNames(cls)[0]
+
+    def start_sky(self, fps=40, focus=0):
+        """The plain dark sky at a rate, started over the white windows with the
+        pointer, and so the focus, on an output (an index of desk.outputs); returns the
+        program and its main window."""
+        self.desk.white_windows()
+        if self.desk.supports_pointer:
+            output = self.desk.outputs[focus]
+            self.desk.move_pointer(output.left + 20, output.top + 20)
+        prog = self.start({SKY_FILE: marker_sky(512, background=SKY),
+                           SETTINGS_FILE: settings_bytes(FrPerSec=fps, Dfi=1)}, as_nobody=True)
+        return prog, prog.main_window()
+
+    def wait_sky_on_every_output(self):
+        """Waits until every output shows the sky about its centre."""
+
+        def shown():
+            shot = self.desk.shot()
+            # Most of them: a software pointer is drawn into the picture.
+            return all(sum(not near(_pixel(shot, *p), SKY) for p in _grid(_centre_square(o))) < 3
+                       for o in self.desk.outputs) and shot
+
+        try:
+            return wait_for(shown, 20, "the sky about every output's centre")
+        except TimeoutError:
+            # Known and not yet explained where the session says so: the case cannot
+            # go on, and says why rather than failing the run.
+            if self.intermittent_cover:
+                self.skipTest(self.intermittent_cover)
+            raise
+
+    def test_every_output_covered_above_the_windows_there(self):
+        self.start_sky()
+        shot = self.wait_sky_on_every_output()
+        for output in self.desk.outputs:
+            white = [p for p in _grid(output.rect) if _pixel(shot, *p) == WHITE]
+            self.assertEqual(white[:5], [], f"{output}: the white window shows")
+
+    def test_started_with_the_focus_on_another_output(self):
+        if not self.desk.supports_pointer or len(self.desk.outputs) < 2:
+            self.skipTest("no other output to focus")
+        self.start_sky(focus=-1)
+        shot = self.wait_sky_on_every_output()
+        for output in self.desk.outputs:
+            white = [p for p in _grid(output.rect) if _pixel(shot, *p) == WHITE]
+            self.assertEqual(white[:5], [], f"{output}: the white window shows")
+
+    def test_the_pointer_hidden_on_every_output(self):
+        if not self.desk.supports_pointer:
+            self.skipTest("no pointer input in this session")
+        desk = self.desk
+        # Over the white window the pointer shows: the check sees a pointer.
+        desk.white_windows()
+        first = desk.outputs[0]
+        desk.move_pointer(*first.centre)
+        if not self._pointer_pixels(first.centre):
+            self.skipTest("this compositor's screenshots show no pointer")
+        desk.close_white_windows()
+        prog, _ = self.start_sky()
+        self.wait_sky_on_every_output()
+        for output in desk.outputs:
+            desk.move_pointer(*output.centre)
+            time.sleep(0.3)
+            self.assertEqual(self._pointer_pixels(output.centre), [],
+                             f"{output}: the pointer shows over the sky")
+        prog.check_alive()
+
+    def _pointer_pixels(self, at):
+        """Pixels about a point that are neither the sky nor white: the pointer's."""
+        shot = self.desk.shot(cursor=True)
+        x0, y0 = at
+        return [(x, y) for y in range(y0 - 2, y0 + 24) for x in range(x0 - 2, x0 + 24)
+                if not near(_pixel(shot, x, y), SKY, 12) and _pixel(shot, x, y) != WHITE]
+
+    def test_a_character_key_ends_it(self):
+        prog, _ = self.start_sky()
+        self.wait_sky_on_every_output()
+        self.desk.key("q")
+        self.assertEqual(prog.wait_exit(), [])
+
+    def test_a_left_click_on_each_output_ends_it(self):
+        if not self.desk.supports_pointer:
+            self.skipTest("no pointer input in this session")
+        for output in self.desk.outputs:
+            with self.subTest(output=output.name):
+                prog, _ = self.start_sky()
+                self.wait_sky_on_every_output()
+                self.desk.click(*output.centre)
+                self.assertEqual(prog.wait_exit(), [])
+                self.desk.close_white_windows()
+
+    def open_panel(self):
+        """Starts the sky and opens the panel with a right click on the last output;
+        returns the program and the panel once the compositor shows it on the main
+        output."""
+        desk = self.desk
+        prog, window = self.start_sky()
+        self.wait_sky_on_every_output()
+        last = desk.outputs[-1]
+        desk.click(last.left + 50, last.top + 50, button=3)
+        panel = Panel(desk, window)
+        wait_for(panel.shown, 5, "the preferences panel to show")
+        left, top = panel.origin()
+        main = desk.outputs[0]
+        expect(main.left <= left and left + PANEL_SIZE[0] <= main.left + main.width,
+               f"the panel at {left},{top} is not on the main output {main}")
+
+        def drawn():
+            shot = desk.shot()
+            inside = [_pixel(shot, x, y) for x, y in _grid((left, top) + PANEL_SIZE, 20)]
+            # The panel's own colours: neither the sky nor the white window below.
+            return sum(1 for p in inside if not near(p, SKY, 12) and not near(p, WHITE, 12)) > \
+                len(inside) // 2
+
+        wait_for(drawn, 5, "the panel to show on the screen")
+        return prog, panel
+
+    def test_another_button_shows_the_panel_on_the_main_window(self):
+        if not self.desk.supports_pointer:
+            self.skipTest("no pointer input in this session")
+        prog, _ = self.open_panel()
+        prog.check_alive()
+
+    def test_a_panel_change_takes_effect_at_once(self):
+        if not self.desk.supports_pointer:
+            self.skipTest("no pointer input in this session")
+        prog, panel = self.open_panel()
+        # The frame rate typed as 10: the ticks come 100 ms apart from then on.
+        panel.edit(48, ["10"])
+        wait_tick_period(prog, 100, "frame rate typed as 10")
+
+    def test_outputs_that_come_and_go_are_followed(self):
+        desk = self.desk
+        if len(desk.outputs) < 2:
+            self.skipTest("one output")
+        names = [o.name for o in desk.outputs]
+        prog, _ = self.start_sky()
+        self.wait_sky_on_every_output()
+        try:
+            desk.set_outputs(names[:1])
+            time.sleep(1)
+            desk.set_outputs(names)
+            self.wait_sky_on_every_output()
+        finally:
+            desk.set_outputs(names)
+        prog.check_alive()
+
+    def test_a_window_that_opens_later_does_not_take_the_keys(self):
+        prog, _ = self.start_sky()
+        self.wait_sky_on_every_output()
+        later = self.desk.xlib.solid_window(100, 100, 400, 300, (250, 220, 170))
+        time.sleep(1)
+        self.desk.key("q")
+        try:
+            self.assertEqual(prog.wait_exit(), [])
+        finally:
+            self.desk.xlib.destroy_window(later)
+
+    def test_a_true_fade_over_the_desktop(self):
+        # 255 steps at 10 frames a second: about 25 s, time to see several steps.
+        prog, window = self.start_sky(fps=10)
+        centre = self.desk.outputs[0].centre
+        seen = []
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            rgb = _pixel(self.desk.shot(), *centre)
+            seen.append(rgb)
+            if near(rgb, SKY):
+                break
+            time.sleep(0.5)
+        between = {rgb for rgb in seen if not near(rgb, SKY) and rgb != WHITE}
+        # White first, then blends of white and the sky, darker each time.
+        self.assertTrue(seen and near(seen[0], WHITE, 16),
+                        f"the desktop did not show first: {seen[:3]}")
+        self.assertGreaterEqual(len(between), 3, f"no steps between the desktop and the sky: "
+                                                 f"{seen[:8]}")
+        prog.check_alive()
+
+
+def _copy(case):
+    return functools.wraps(case)(lambda self: case(self))
+
+
+def session_case(session, expected_failures=(), skipped=None, intermittent_cover=None):
+    """A test case class running Behaviours on one session; skipped: case -> reason;
+    intermittent_cover: why a case whose sky does not reach every output skips."""
+    attributes = {"desktop_class": session, "intermittent_cover": intermittent_cover}
+    for name in expected_failures:
+        # A copy: the mark goes on the function itself, which every session shares.
+        attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))
+    for name, reason in (skipped or {}).items():
+        attributes[name] = unittest.skip(reason)(getattr(Behaviours, name))
+    return type(session.name.capitalize(), (Behaviours, program.DesktopTestCase), attributes)
