@@ -17,11 +17,7 @@ from wayland_table import NATIVE, session_case
 # does not show on every output although the program draws: not yet explained.
 _RACE = "known, not yet explained: at times the sky does not reach every output in 20 s"
 
-Sway = session_case(wayland.Sway, mode=NATIVE, expected_failures=(
-    "test_the_pointer_hidden_on_every_output",
-    # A click through the compositor's pointer on the panel's number field does not
-    # give the field the keyboard: the frame rate typed does not reach it.
-    "test_a_panel_change_takes_effect_at_once"), skipped={
+Sway = session_case(wayland.Sway, mode=NATIVE, skipped={
         "test_outputs_that_come_and_go_are_followed":
             "sway 1.7's headless outputs stay on when switched off (it says it did)"},
     intermittent_cover=_RACE)

@@ -571,7 +571,7 @@ void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
   if (DisplayLost()) return;
   if (cursor == crNone) {
-    const QCursor blank(Qt::BlankCursor);
+    const QCursor blank = HiddenPointer();
     impl_->widget->setCursor(blank);
     impl_->surface->setCursor(blank);
     impl_->monitors->SetCursor(&blank);

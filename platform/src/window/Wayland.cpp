@@ -3,8 +3,10 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 #include <cstring>
@@ -91,6 +93,13 @@ class LayerSurface : public QObject {
 };
 
 }  // namespace
+
+QCursor HiddenPointer() {
+  if (!OnWayland()) return QCursor(Qt::BlankCursor);
+  QPixmap clear(1, 1);
+  clear.fill(Qt::transparent);
+  return QCursor(clear, 0, 0);
+}
 
 bool OverlayOffered() { return TheGlobals().shell != nullptr; }
 

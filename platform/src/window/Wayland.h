@@ -7,11 +7,19 @@
 // do that everywhere: sway and Weston draw black under one.
 #pragma once
 
+class QCursor;
 class QScreen;
 class QWindow;
 struct wl_subsurface;
 struct wl_surface;
 
+// The pointer as the program hides it over its windows: blank on X11, a transparent
+// picture on Wayland.
+// NOTE: Qt 6.4's Wayland platform hides a blank pointer only by taking down the
+// pointer picture it set for an earlier, visible one: over a window whose pointer
+// was blank from the start it asks the compositor nothing, which then keeps drawing
+// its own.
+QCursor HiddenPointer();
 // Whether the session's compositor offers the layer shell; asked once, on Wayland.
 bool OverlayOffered();
 // Makes the window a surface of the overlay layer that covers this output. The
