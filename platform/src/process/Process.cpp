@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Termination.h"
+#include "WaylandChoice.h"
 
 namespace {
 
@@ -50,9 +51,11 @@ void PrepareProcess() {
   StandardErrorNeverWaits();
   // What the session offers decides, whatever QT_QPA_PLATFORM names: a screen
   // saver's host window is an X window, and so is every window where no Wayland
-  // compositor answers (an X session, or Qt without its Wayland platform).
+  // compositor answers or it is not chosen (WaylandChoice.h), or Qt lacks its
+  // Wayland platform.
   const char* host = std::getenv("XSCREENSAVER_WINDOW");
-  const bool wayland = !(host && *host) && WaylandPlatformInstalled() && WaylandAnswers();
+  const bool wayland =
+      !(host && *host) && WaylandPlatformInstalled() && NativeWaylandFor(WaylandGlobals());
   setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
@@ -153,13 +152,5 @@ TDisplayAnswer AskDisplay() {
 }
 
 bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
-
-bool WaylandAnswers() {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (!name || !*name) return false;
-  wl_display* display = wl_display_connect(nullptr);
-  if (display) wl_display_disconnect(display);
-  return display != nullptr;
-}
 
 bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

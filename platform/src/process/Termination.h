@@ -32,9 +32,6 @@ enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
 TDisplayAnswer AskDisplay();
 // Whether a connection to that display can be made.
 bool DisplayReachable();
-// Whether the Wayland compositor that WAYLAND_DISPLAY names answers (none when it
-// names none).
-bool WaylandAnswers();
 // Whether the application runs on Wayland itself, not on X11 (or Xwayland).
 bool OnWayland();
 // The application's own connection to it, as Xlib and as XCB see it; none where
