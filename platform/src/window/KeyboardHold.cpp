@@ -7,27 +7,30 @@
 #include "Compositor.h"
 #include "Termination.h"
 
-TKeyboardHold::TKeyboardHold() { QCoreApplication::instance()->installNativeEventFilter(this); }
+// Asked as the form is made: a round trip while it shows would let the X server map
+// its windows before the other monitors' surfaces have taken their pictures of the
+// desktop.
+TKeyboardHold::TKeyboardHold() : underXwayland_(UnderXwayland()) {
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
 
 TKeyboardHold::~TKeyboardHold() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
 }
 
 void TKeyboardHold::HoldFor(unsigned long window) {
-  xcb_connection_t* c = XConnection();
-  if (!c || (window != 0 && !UnderXwayland())) window = 0;
   if (window == window_) return;
+  xcb_connection_t* c = XConnection();
   if (window_ != 0 && c) {
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_flush(c);
   }
-  window_ = window;
-  Grab();
+  window_ = c && underXwayland_ ? window : 0;
 }
 
-// A window that is not viewable yet cannot take the keyboard: it is asked again
-// once the window is mapped, and whenever it gets the focus.
-void TKeyboardHold::Grab() const {
+// Once the window is mapped, and whenever it gets the focus: a window that is not
+// viewable cannot take the keyboard.
+void TKeyboardHold::Grab() {
   xcb_connection_t* c = XConnection();
   if (window_ == 0 || !c) return;
   const xcb_grab_keyboard_cookie_t grab =

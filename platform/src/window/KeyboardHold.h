@@ -20,14 +20,15 @@ class TKeyboardHold final : public QAbstractNativeEventFilter {
   TKeyboardHold(const TKeyboardHold&) = delete;
   TKeyboardHold& operator=(const TKeyboardHold&) = delete;
 
-  // Holds the keyboard for this native window while it is mapped, from now on;
-  // 0 lets it go.
+  // Holds the keyboard for this native window while it is mapped, from now on, under
+  // Xwayland; 0 lets it go.
   void HoldFor(unsigned long window);
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  void Grab() const;
+  void Grab();
 
   unsigned long window_ = 0;
+  const bool underXwayland_;
 };
