@@ -18,10 +18,10 @@ set -euo pipefail
 # protocols, whose client code wayland-scanner (libwayland-dev) writes from the
 # descriptions in wayland-protocols and plasma-wayland-protocols. dpkg-dev:
 # dpkg-buildflags, Debian's hardening flags, which the build takes as it is
-# configured.
+# configured. XFixes: the compositing manager's selection changing hands.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
+  libxfixes-dev libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run

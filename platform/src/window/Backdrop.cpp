@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,17 @@
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
+
+// The selection a compositing manager of the program's screen owns.
+Atom CompositingSelection(Display* display) {
+  // The selection's name numbers the X screen; atoms last as long as the server.
+  static const Atom selection = XInternAtom(
+      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+  return selection;
+}
 
 // The GL version as major * 10 + minor: 12 for 1.2.
 int GLVersion() {
@@ -97,7 +107,7 @@ struct FreeReply {
 
 }  // namespace
 
-std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
+std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window, std::function<void()> repaint) {
   Display* display = XDisplay();
   xcb_connection_t* connection = XConnection();
   if (!display || !connection || window.isEmpty() || UnderXwayland()) return nullptr;
@@ -111,10 +121,39 @@ std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
       static_cast<std::int16_t>(part.x()), static_cast<std::int16_t>(part.y()),
       static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(part.height()), ~0U);
   xcb_flush(connection);
-  return std::unique_ptr<TBackdrop>(new TBackdrop(window, part, request.sequence));
+  std::unique_ptr<TBackdrop> backdrop(new TBackdrop(window, part, request.sequence));
+  backdrop->WatchCompositingManager(std::move(repaint));
+  return backdrop;
 }
 
-TBackdrop::~TBackdrop() { Forget(); }
+TBackdrop::~TBackdrop() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+  Forget();
+}
+
+void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
+  Display* display = XDisplay();
+  int eventBase = 0, errorBase = 0;
+  if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return;
+  repaint_ = std::move(repaint);
+  ownerChange_ = eventBase + XFixesSelectionNotify;
+  QCoreApplication::instance()->installNativeEventFilter(this);
+  XFixesSelectSelectionInput(display, DefaultRootWindow(display), CompositingSelection(display),
+                             XFixesSetSelectionOwnerNotifyMask |
+                                 XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+  XFlush(display);
+}
+
+// NOTE: The X server hands the windows back as it sends this, in the same
+// request: the frame at full strength is already on the screen. A paint asked for
+// now shows the blend again in the time a frame takes to draw.
+bool TBackdrop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || ownerChange_ < 0) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) == ownerChange_ && repaint_) repaint_();
+  return false;
+}
 
 void TBackdrop::Forget() {
   if (!request_) return;
@@ -249,6 +288,24 @@ void TBackdrop::EndMix() {
   glPopAttrib();
 }
 
+void TBackdrop::Swapped(std::uint8_t opacity) {
+  if (swaps_ > 1 || ++swaps_ < 2) return;
+  int viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!BeginMix(opacity, viewport)) return;
+  // One pixel in a corner, with the calls the frame's copies draw with.
+  glBegin(GL_POLYGON);
+  for (const auto& [x, y] : {std::pair{-1.F, -1.F}, {-0.999F, -1.F}, {-0.999F, -0.999F}}) {
+    glColor4f(1, 1, 1, 1);
+    glTexCoord4f(0, 0, 0, 1);
+    glMultiTexCoord2f(GL_TEXTURE1, x, y);
+    glVertex3f(x, y, 0);
+  }
+  glEnd();
+  EndMix();
+  glFinish();
+}
+
 void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
@@ -257,9 +314,5 @@ void TBackdrop::Release() {
 
 bool CompositingManagerRuns() {
   Display* display = XDisplay();
-  if (!display) return false;
-  // The selection's name numbers the X screen; atoms last as long as the server.
-  static const Atom selection = XInternAtom(
-      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-  return XGetSelectionOwner(display, selection) != None;
+  return display && XGetSelectionOwner(display, CompositingSelection(display)) != None;
 }
