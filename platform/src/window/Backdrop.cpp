@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Compositor.h"
+#include "FadeDrawing.h"
 #include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
@@ -218,12 +219,7 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
   // The part of the window the picture covers, in GL's bottom-up window pixels.
   glViewport(part_.x() - window_.x(), window_.bottom() - part_.bottom(), part_.width(),
              part_.height());
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushIdentityMatrices();
   // The desktop over the frame at 1 - a: frame x a + desktop x (1 - a).
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -240,9 +236,7 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
   glTexCoord2f(0, bottom_);
   glVertex2f(-1, -1);
   glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PopIdentityMatrices();
   glPopAttrib();
 }
 
@@ -254,30 +248,8 @@ bool TBackdrop::BeginMix(std::uint8_t opacity, const int (&viewport)[4]) {
     glPopAttrib();
     return false;
   }
-  glEnable(GL_TEXTURE_2D);
-  // frame x a + desktop x (1 - a), a the opacity.
-  const GLfloat mix[4] = {0, 0, 0, static_cast<GLfloat>(opacity) / 255};
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, mix);
-  // A point of the viewport to its window pixel (GL's, from the bottom left), then
-  // to the picture's texel, whose rows run from the top.
-  const auto [x, y, width, height] = viewport;
-  const auto across = static_cast<GLfloat>(window_.width()) / right_;
-  const auto down = static_cast<GLfloat>(window_.height()) / bottom_;
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(
-      (static_cast<GLfloat>(x) + static_cast<GLfloat>(width) / 2) / across,
-      (static_cast<GLfloat>(window_.height() - y) - static_cast<GLfloat>(height) / 2) / down, 0);
-  glScalef(static_cast<GLfloat>(width) / 2 / across, -static_cast<GLfloat>(height) / 2 / down, 1);
+  BeginFadeMix(static_cast<GLfloat>(opacity) / 255, viewport, window_.width(), window_.height(),
+               right_, bottom_);
   return true;
 }
 
