@@ -261,11 +261,13 @@ void TBackdrop::EndMix() {
 }
 
 void TBackdrop::Swapped(std::uint8_t opacity) {
-  if (swaps_ > 1 || ++swaps_ < 2) return;
+  // Not on the first frame: the first swap is the start-up's, and waits for nothing more.
+  if (swaps_ == 2 || ++swaps_ < 2) return;
   int viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   if (!BeginMix(opacity, viewport)) return;
   // One pixel in a corner, with the calls the frame's copies draw with.
+  glPushAttrib(GL_CURRENT_BIT);
   glBegin(GL_POLYGON);
   for (const auto& [x, y] : {std::pair{-1.F, -1.F}, {-0.999F, -1.F}, {-0.999F, -0.999F}}) {
     glColor4f(1, 1, 1, 1);
@@ -274,8 +276,8 @@ void TBackdrop::Swapped(std::uint8_t opacity) {
     glVertex3f(x, y, 0);
   }
   glEnd();
+  glPopAttrib();
   EndMix();
-  glFinish();
 }
 
 void TBackdrop::Release() {
