@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,14 @@ Atom CompositingSelection(Display* display) {
       display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
   return selection;
 }
+
+// XFixes' notice of a selection changing hands, as it comes on the wire.
+struct OwnerChangeWire {
+  std::uint8_t type, subtype;
+  std::uint16_t sequence;
+  std::uint32_t window, owner, selection, timestamp, selectionTimestamp;
+};
+static_assert(sizeof(OwnerChangeWire) == 24 && offsetof(OwnerChangeWire, selection) == 12);
 
 // The GL version as major * 10 + minor: 12 for 1.2.
 int GLVersion() {
@@ -139,6 +148,8 @@ void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
   repaint_ = std::move(repaint);
   ownerChange_ = eventBase + XFixesSelectionNotify;
   QCoreApplication::instance()->installNativeEventFilter(this);
+  // Heard from then on, also once the fade is over: the other surfaces' pictures
+  // share it, and a notice that no one waits for is rare and cheap.
   XFixesSelectSelectionInput(display, DefaultRootWindow(display), CompositingSelection(display),
                              XFixesSetSelectionOwnerNotifyMask |
                                  XFixesSelectionWindowDestroyNotifyMask |
@@ -151,8 +162,12 @@ void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
 // now shows the blend again in the time a frame takes to draw.
 bool TBackdrop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t" || ownerChange_ < 0) return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) == ownerChange_ && repaint_) repaint_();
+  const auto* event = static_cast<const OwnerChangeWire*>(message);
+  // Qt hears the clipboard's selections the same way.
+  if ((event->type & 0x7f) == ownerChange_ &&
+      event->selection == CompositingSelection(XDisplay()) && repaint_) {
+    repaint_();
+  }
   return false;
 }
 
