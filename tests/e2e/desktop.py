@@ -240,6 +240,27 @@ class Xlib:
         finally:
             _DESTROY_IMAGE(image.contents.funcs[1])(image)
 
+    def area(self, left, top, width, height):
+        """The screen's pixels in a rectangle as composited, (red, green, blue) row by row:
+        a small one reads in well under a millisecond."""
+        x = self._x
+        image = x.XGetImage(self._dpy, self._root, left, top, width, height, 0xFFFFFFFF,
+                            _Z_PIXMAP)
+        if not image:
+            x.XSync(self._dpy, 0)
+            raise ToolError(f"XGetImage of the root's {width}x{height}+{left}+{top} failed")
+        try:
+            c = image.contents
+            data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
+            masks = c.red_mask, c.green_mask, c.blue_mask
+            shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+            words = [int.from_bytes(data[y * c.bytes_per_line + i * 4:][:4],
+                                    "little" if c.byte_order == 0 else "big")
+                     for y in range(c.height) for i in range(c.width)]
+            return [tuple((w & m) >> s for m, s in zip(masks, shifts)) for w in words]
+        finally:
+            _DESTROY_IMAGE(image.contents.funcs[1])(image)
+
     def _size(self, window):
         root, left, top = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
         width, height, border, depth = (ctypes.c_uint() for _ in range(4))
