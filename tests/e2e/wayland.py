@@ -51,7 +51,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import Desktop, Shot, ToolError, Xlib, wait_for
+from desktop import Area, Desktop, Shot, ToolError, Xlib, require_tools, wait_for
 from wayland_wire import BUTTONS, FakeInput, VirtualKeyboard, VirtualPointer, WireClient
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
@@ -82,19 +82,12 @@ def press_keys(key, name):
         key(code, False)
 
 
-class Output:
+class Output(Area):
     """One output's bounds in layout pixels, and its name as the compositor calls it."""
 
     def __init__(self, name, left, top, width, height):
-        self.name, self.left, self.top, self.width, self.height = name, left, top, width, height
-
-    @property
-    def rect(self):
-        return (self.left, self.top, self.width, self.height)
-
-    @property
-    def centre(self):
-        return (self.left + self.width // 2, self.top + self.height // 2)
+        super().__init__(left, top, width, height)
+        self.name = name
 
     def __repr__(self):
         return f"{self.name} {self.width}x{self.height}+{self.left}+{self.top}"
@@ -221,9 +214,7 @@ class WaylandSession(Desktop):
     # Starting and stopping -----------------------------------------------------------
 
     def start(self):
-        for tool in self.tools:
-            if not shutil.which(tool):
-                raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+        require_tools(self.tools)
         if os.geteuid() != 0:
             raise unittest.SkipTest("the Wayland sessions need root to start them as nobody")
         for d in (self.home, self.runtime):
