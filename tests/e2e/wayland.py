@@ -33,7 +33,7 @@ What a session gives:
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
     supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
-    keys_reach_wayland_clients  False where key() goes through Xwayland's XTEST
+    input_reaches_wayland_clients  False where input goes through Xwayland's XTEST
     x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
     stop()             ends the compositor, Xwayland and every helper
 
@@ -190,7 +190,7 @@ class WaylandSession(Desktop):
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
-    keys_reach_wayland_clients = True
+    input_reaches_wayland_clients = True
     # Started anew for every case: what a compositor keeps between cases (sway: the
     # focus, where windows went) must not decide the next.
     fresh_per_case = False
@@ -574,7 +574,7 @@ class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
     supports_pointer = False
-    keys_reach_wayland_clients = False
+    input_reaches_wayland_clients = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -631,8 +631,8 @@ class KWin(WaylandSession):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
 
     @property
-    def keys_reach_wayland_clients(self):
-        return self._input is not None  # XTEST's keys reach X clients alone
+    def input_reaches_wayland_clients(self):
+        return self._input is not None  # XTEST's input reaches X clients alone
 
     def key(self, name):
         if self._input is None:
