@@ -14,8 +14,10 @@ import ctypes.util
 import os
 import re
 import select
+import shutil
 import subprocess
 import time
+import unittest
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
@@ -43,6 +45,28 @@ def wait_for(condition, timeout, what, interval=0.02):
             detail = f" (last: {last_error})" if last_error else ""
             raise TimeoutError(f"timed out after {timeout} s waiting for {what}{detail}")
         time.sleep(interval)
+
+
+def require_tools(tools):
+    """Skips the calling desktop's cases where one of these programs is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+
+
+class Area:
+    """A monitor's or an output's bounds in screen pixels."""
+
+    def __init__(self, left, top, width, height):
+        self.left, self.top, self.width, self.height = left, top, width, height
+
+    @property
+    def rect(self):
+        return (self.left, self.top, self.width, self.height)
+
+    @property
+    def centre(self):
+        return (self.left + self.width // 2, self.top + self.height // 2)
 
 
 class _XFixesCursorImage(ctypes.Structure):

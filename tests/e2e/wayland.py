@@ -33,7 +33,7 @@ What a session gives:
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
     supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
-    keys_reach_wayland_clients  False where key() goes through Xwayland's XTEST
+    input_reaches_wayland_clients  False where input goes through Xwayland's XTEST
     x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
     stop()             ends the compositor, Xwayland and every helper
 
@@ -51,7 +51,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import Desktop, Shot, ToolError, Xlib, wait_for
+from desktop import Area, Desktop, Shot, ToolError, Xlib, require_tools, wait_for
 from kwin_input import SessionFakeInput
 from wayland_wire import BUTTONS, VirtualKeyboard, VirtualPointer, WireClient
 
@@ -83,19 +83,12 @@ def press_keys(key, name):
         key(code, False)
 
 
-class Output:
+class Output(Area):
     """One output's bounds in layout pixels, and its name as the compositor calls it."""
 
     def __init__(self, name, left, top, width, height):
-        self.name, self.left, self.top, self.width, self.height = name, left, top, width, height
-
-    @property
-    def rect(self):
-        return (self.left, self.top, self.width, self.height)
-
-    @property
-    def centre(self):
-        return (self.left + self.width // 2, self.top + self.height // 2)
+        super().__init__(left, top, width, height)
+        self.name = name
 
     def __repr__(self):
         return f"{self.name} {self.width}x{self.height}+{self.left}+{self.top}"
@@ -198,7 +191,7 @@ class WaylandSession(Desktop):
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
-    keys_reach_wayland_clients = True
+    input_reaches_wayland_clients = True
     # Started anew for every case: what a compositor keeps between cases (sway: the
     # focus, where windows went) must not decide the next.
     fresh_per_case = False
@@ -222,9 +215,7 @@ class WaylandSession(Desktop):
     # Starting and stopping -----------------------------------------------------------
 
     def start(self):
-        for tool in self.tools:
-            if not shutil.which(tool):
-                raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+        require_tools(self.tools)
         if os.geteuid() != 0:
             raise unittest.SkipTest("the Wayland sessions need root to start them as nobody")
         for d in (self.home, self.runtime):
@@ -584,7 +575,7 @@ class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
     supports_pointer = False
-    keys_reach_wayland_clients = False
+    input_reaches_wayland_clients = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -650,8 +641,8 @@ class KWin(WaylandSession):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
 
     @property
-    def keys_reach_wayland_clients(self):
-        return self._input is not None  # XTEST's keys reach X clients alone
+    def input_reaches_wayland_clients(self):
+        return self._input is not None  # XTEST's input reaches X clients alone
 
     def key(self, name):
         if self._input is None:
