@@ -11,6 +11,7 @@
 #include "MesaDriver.h"
 #include "Surface.h"
 #include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>

@@ -6,10 +6,8 @@
 #include <QCoreApplication>
 #include <QWindow>
 #include <atomic>
-#include <cstdlib>
-#include <string_view>
 
-#include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -23,15 +21,7 @@ std::atomic<bool> hosting{false};
 bool IsWindowStateRequest(xcb_connection_t* c, const char* event) {
   const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
   if ((message->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-  static const xcb_atom_t state = [c] {
-    constexpr std::string_view kName = "_NET_WM_STATE";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, kName.size(), kName.data()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-  }();
-  return state != XCB_ATOM_NONE && message->type == state;
+  return c == XConnection() && message->type == XAtom("_NET_WM_STATE");
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "XConnection.h"
 
 // After Qt: Xlib's macros would break Qt's headers.
 #include <X11/Xlib.h>
@@ -120,24 +121,6 @@ int CaughtSignal() { return caught; }
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
   return name ? name : "";
-}
-
-namespace {
-
-QNativeInterface::QX11Application* X11() {
-  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-}
-
-}  // namespace
-
-Display* XDisplay() {
-  auto* x11 = X11();
-  return x11 ? x11->display() : nullptr;
-}
-
-xcb_connection_t* XConnection() {
-  auto* x11 = X11();
-  return x11 ? x11->connection() : nullptr;
 }
 
 TDisplayAnswer AskDisplay() {

@@ -5,9 +5,6 @@
 #include <functional>
 #include <string>
 
-typedef struct _XDisplay Display;  // as Xlib declares it
-struct xcb_connection_t;
-
 // From now on SIGTERM, SIGINT and SIGHUP end the process at once, by that signal,
 // until WatchTerminationSignals.
 void CatchTerminationSignals();
@@ -32,7 +29,3 @@ enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
 TDisplayAnswer AskDisplay();
 // Whether a connection to that display can be made.
 bool DisplayReachable();
-// The application's own connection to it, as Xlib and as XCB see it; none where
-// the window system is not X11, and none once the application is gone.
-Display* XDisplay();
-xcb_connection_t* XConnection();

@@ -6,11 +6,10 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Compositor.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -253,13 +252,4 @@ void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
   Forget();
-}
-
-bool CompositingManagerRuns() {
-  Display* display = XDisplay();
-  if (!display) return false;
-  // The selection's name numbers the X screen; atoms last as long as the server.
-  static const Atom selection = XInternAtom(
-      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-  return XGetSelectionOwner(display, selection) != None;
 }

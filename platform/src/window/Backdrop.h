@@ -52,6 +52,3 @@ class TBackdrop {
   unsigned texture_ = 0;             // 0 until uploaded
   float right_ = 1, bottom_ = 1;     // where the picture ends in its texture
 };
-
-// Whether a compositing manager blends the windows of the program's screen now.
-bool CompositingManagerRuns();

@@ -10,3 +10,5 @@ bool UnderXwayland();
 // window manager takes a window's position for that, but under Xwayland only one
 // that the monitors can be named to (_NET_WM_FULLSCREEN_MONITORS).
 bool FullScreenPerMonitor();
+// Whether a compositing manager blends the windows of the program's screen now.
+bool CompositingManagerRuns();

@@ -10,8 +10,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 
 #include "ControlsImpl.h"
 #include "EventGuard.h"
@@ -22,6 +20,7 @@
 #include "Surface.h"
 #include "Termination.h"
 #include "Unicode.h"
+#include "XConnection.h"
 
 class TForm::Impl {
  public:
@@ -417,16 +416,12 @@ void TForm::NameForWindowLists() {
   const QString title = ListedName();
   w->setWindowIconText(title);
   xcb_connection_t* c = XConnection();
-  if (!c || !w->internalWinId()) return;
-  constexpr std::string_view kUtf8 = "UTF8_STRING";
-  xcb_intern_atom_reply_t* utf8 =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, kUtf8.size(), kUtf8.data()), nullptr);
-  if (!utf8) return;
+  const xcb_atom_t utf8 = XAtom("UTF8_STRING");
+  if (!c || !w->internalWinId() || utf8 == XCB_ATOM_NONE) return;
   const QByteArray name = title.toUtf8();
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(w->internalWinId()),
-                      XCB_ATOM_WM_ICON_NAME, utf8->atom, 8, static_cast<std::uint32_t>(name.size()),
+                      XCB_ATOM_WM_ICON_NAME, utf8, 8, static_cast<std::uint32_t>(name.size()),
                       name.constData());
-  std::free(utf8);
   xcb_flush(c);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Compositor.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
