@@ -82,8 +82,7 @@ TEST(XConnection, TrapsTheErrorOfACheckedRequestForItsCaller) {
   EXPECT_EQ(ErrorsQtHearsOf([] { EXPECT_EQ(XErrorOf(NameNoSuchWindow(true)), XCB_WINDOW); }).size(),
             1u);
   const char name[] = "here";
-  EXPECT_EQ(
-      XErrorOf(xcb_change_property_checked(XConnection(), XCB_PROP_MODE_REPLACE, XRootWindow(),
-                                           XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, name)),
-      0);
+  EXPECT_EQ(XErrorOf(xcb_change_property_checked(XConnection(), XCB_PROP_MODE_REPLACE, XRoot(),
+                                                 XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, name)),
+            0);
 }

@@ -38,13 +38,13 @@ std::optional<TWindowId> ParseWindowId(std::string_view text) {
   return id;
 }
 
-TWindowId RealRootWindow() { return XRootWindow(); }
+TWindowId RealRootWindow() { return XRoot(); }
 
 std::optional<TWindowId> VirtualRootWindow() {
   xcb_connection_t* c = XConnection();
   if (!c) return std::nullopt;
   const XReply<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(c, xcb_query_tree(c, XRootWindow()), nullptr));
+      xcb_query_tree_reply(c, xcb_query_tree(c, XRoot()), nullptr));
   if (!tree) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());

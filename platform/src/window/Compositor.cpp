@@ -17,7 +17,7 @@ bool WindowManagerSupports(xcb_connection_t* c, std::string_view name) {
   const xcb_atom_t wanted = XAtom(name);
   if (supported == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE) return false;
   const XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, XRootWindow(), supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+      c, xcb_get_property(c, 0, XRoot(), supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
   if (!reply || reply->format != 32) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;

@@ -2,7 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -21,6 +20,7 @@
 #include "Termination.h"
 #include "Unicode.h"
 #include "XConnection.h"
+#include "XEvents.h"
 
 class TForm::Impl {
  public:
@@ -37,6 +37,8 @@ class TForm::Impl {
   // Where the drawing surface goes in the client area.
   QRect SurfaceBounds() const;
   void Closed();
+  // Qt gave the form's widget another native window, or none.
+  void WindowChanged();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
   // The opacity of every window of the form, 0 (transparent) to 255.
@@ -46,7 +48,9 @@ class TForm::Impl {
   QWidget* widget;
   TDeviceContext* surface;
   QWidget* container;
-  std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
+  // NOTE: Another client may destroy the form's window; Qt does not notice and goes
+  // on with a form that shows nothing.
+  TXWindowEvents windowEvents;
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
   std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
 };
@@ -81,25 +85,9 @@ class FormWidget : public QWidget {
     event->accept();
     impl_->Closed();
   }
-
- private:
-  TForm::Impl* impl_;
-};
-
-// NOTE: Another client may destroy the form's window; Qt does not notice and goes on
-// with a form that shows nothing.
-class WindowDestroyedFilter : public QAbstractNativeEventFilter {
- public:
-  explicit WindowDestroyedFilter(TForm::Impl* impl) : impl_(impl) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    const WId window = impl_->widget->internalWinId();
-    if (window != 0 && destroyed->window == window) impl_->Closed();
-    return false;
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WinIdChange) impl_->WindowChanged();
+    return QWidget::event(event);
   }
 
  private:
@@ -132,7 +120,12 @@ QString ListedName() {
 }  // namespace
 
 TForm::Impl::Impl(TForm* owner)
-    : form(owner), widget(new FormWidget(this)), surface(new TDeviceContext(*widget)) {
+    : form(owner),
+      widget(new FormWidget(this)),
+      surface(new TDeviceContext(*widget)),
+      windowEvents([this](const TXEvent& event) {
+        if (event.type == XCB_DESTROY_NOTIFY) Closed();
+      }) {
   surface->OnPaint = [this] { Paint(); };
   surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
   surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
@@ -145,15 +138,10 @@ TForm::Impl::Impl(TForm* owner)
   // is never seen; painting it would cost a backing store as large as the window,
   // shared with the X server. Qt makes one only once a control is painted.
   widget->setAttribute(Qt::WA_NoSystemBackground);
-  windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
-  QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
   monitors = std::make_unique<TMonitorSurfaces>(*surface, [owner] { owner->MonitorsChanged(); });
 }
 
-TForm::Impl::~Impl() {
-  QCoreApplication::instance()->removeNativeEventFilter(windowDestroyed.get());
-  delete widget;
-}
+TForm::Impl::~Impl() { delete widget; }
 
 // The surface holds the keyboard while the sky shows; its keys go where the form's
 // own keys go, and FormWidget::keyPressEvent sorts out whose they are.
@@ -210,6 +198,10 @@ void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
   monitors->SetOpacity(opacity);
   widget->setWindowOpacity(opacity / 255.0);
+}
+
+void TForm::Impl::WindowChanged() {
+  windowEvents.Follow(static_cast<xcb_window_t>(widget->internalWinId()));
 }
 
 void TForm::Impl::Closed() {

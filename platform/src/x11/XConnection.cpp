@@ -44,9 +44,17 @@ int XScreenNumber() {
   return display ? XDefaultScreen(display) : 0;
 }
 
-xcb_window_t XRootWindow() {
-  Display* display = XDisplay();
-  return display ? XDefaultRootWindow(display) : 0;
+const xcb_screen_t* XScreen() {
+  xcb_connection_t* c = XConnection();
+  if (!c) return nullptr;
+  xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = XScreenNumber(); i > 0 && screen.rem > 0; --i) xcb_screen_next(&screen);
+  return screen.rem > 0 ? screen.data : nullptr;
+}
+
+xcb_window_t XRoot() {
+  const xcb_screen_t* screen = XScreen();
+  return screen ? screen->root : 0;
 }
 
 xcb_atom_t XAtom(std::string_view name) {

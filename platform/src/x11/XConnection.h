@@ -17,10 +17,11 @@ typedef struct _XDisplay Display;  // as Xlib declares it
 // None where the window system is not X11, and none once the application is gone.
 Display* XDisplay();
 xcb_connection_t* XConnection();
-// The number of the application's screen on the server, and its root window; 0
-// without a connection.
+// The number of the application's screen on the server, its description and
+// its root window; 0, none and 0 without a connection.
 int XScreenNumber();
-xcb_window_t XRootWindow();
+const xcb_screen_t* XScreen();
+xcb_window_t XRoot();
 
 // XCB's answer to a request, which its receiver frees.
 struct XReplyDeleter {

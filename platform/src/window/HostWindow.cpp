@@ -3,14 +3,10 @@
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
-#include <QCoreApplication>
 #include <QWindow>
 #include <atomic>
 
 #include "XConnection.h"
-
-// Last: Xlib's macros clash with Qt's names.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -43,56 +39,55 @@ extern "C" xcb_void_cookie_t xcb_send_event(xcb_connection_t* c, uint8_t propaga
 }
 
 THostWindow::THostWindow(TWindowId id, std::function<void(QSize)> resized)
-    : id_(id), window_(QWindow::fromWinId(id)), resized_(std::move(resized)) {
+    : id_(id),
+      window_(QWindow::fromWinId(id)),
+      events_([resized = std::move(resized)](const TXEvent& event) {
+        if (event.type != XCB_CONFIGURE_NOTIFY) return;
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.event);
+        resized({configure->width, configure->height});
+      }) {
+  events_.Follow(static_cast<xcb_window_t>(id_));
   // Each client has its own event mask on a window: adding to ours leaves the
   // host's untouched, and keeps what Qt may have asked for (on the root window).
-  if (Display* display = XDisplay()) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, id_, &attributes)) {
-      XSelectInput(display, id_, attributes.your_event_mask | StructureNotifyMask);
-      XFlush(display);
+  // The host may be gone already: then there is nothing to hear.
+  if (xcb_connection_t* c = XConnection()) {
+    const XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id_), nullptr));
+    if (attributes) {
+      const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      XErrorOf(xcb_change_window_attributes_checked(c, id_, XCB_CW_EVENT_MASK, &mask));
     }
   }
-  QCoreApplication::instance()->installNativeEventFilter(this);
   hosting = true;
 }
 
-THostWindow::~THostWindow() {
-  hosting = false;
-  QCoreApplication::instance()->removeNativeEventFilter(this);
+THostWindow::~THostWindow() { hosting = false; }
+
+namespace {
+
+QSize SizeOf(xcb_connection_t* c, xcb_window_t window) {
+  const XReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+  return geometry ? QSize(geometry->width, geometry->height) : QSize();
 }
 
+}  // namespace
+
 QSize THostWindow::Size() const {
-  Display* display = XDisplay();
-  XWindowAttributes attributes{};
-  if (!display || !XGetWindowAttributes(display, id_, &attributes)) return {};
-  return {attributes.width, attributes.height};
+  xcb_connection_t* c = XConnection();
+  return c ? SizeOf(c, id_) : QSize();
 }
 
 QRect THostWindow::FormBounds(QSize size) const {
   const QRect whole({0, 0}, size);
-  Display* display = XDisplay();
-  XWindowAttributes screen{};
-  if (!display || !XGetWindowAttributes(display, DefaultRootWindow(display), &screen)) {
-    return whole;
-  }
-  const QSize screenSize(screen.width, screen.height);
+  xcb_connection_t* c = XConnection();
+  const QSize screenSize = c ? SizeOf(c, XRoot()) : QSize();
+  if (!screenSize.isValid()) return whole;
   if (size.width() <= screenSize.width() && size.height() <= screenSize.height()) return whole;
-  int left = 0, top = 0;
-  ::Window child = None;
   const QRect corner({0, 0}, size.boundedTo(screenSize));
-  if (!XTranslateCoordinates(display, id_, DefaultRootWindow(display), 0, 0, &left, &top, &child)) {
-    return corner;
-  }
-  const QRect shown = whole.intersected(QRect({-left, -top}, screenSize));
+  const XReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, id_, XRoot(), 0, 0), nullptr));
+  if (!at || !at->same_screen) return corner;
+  const QRect shown = whole.intersected(QRect({-at->dst_x, -at->dst_y}, screenSize));
   return shown.isEmpty() ? corner : shown;
-}
-
-bool THostWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type != "xcb_generic_event_t") return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
-  const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-  if (configure->window == id_) resized_({configure->width, configure->height});
-  return false;
 }
