@@ -16,7 +16,9 @@ std::atomic<bool> hosting{false};
 
 bool IsWindowStateRequest(xcb_connection_t* c, const char* event) {
   const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-  if ((message->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+  if (XEventType(*reinterpret_cast<const xcb_generic_event_t*>(event)) != XCB_CLIENT_MESSAGE) {
+    return false;
+  }
   return c == XConnection() && message->type == XAtom("_NET_WM_STATE");
 }
 

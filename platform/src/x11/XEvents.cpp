@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSentByAClient = 0x80;
-
 // The window an event is about, not the one it was heard from.
 template <typename Event>
 xcb_window_t WindowAbout(const xcb_generic_event_t& event) {
@@ -86,9 +84,14 @@ class TFilter final : public QAbstractNativeEventFilter {
 
 }  // namespace
 
+std::uint8_t XEventType(const xcb_generic_event_t& event) {
+  constexpr std::uint8_t kSentByAClient = 0x80;
+  return event.response_type & ~kSentByAClient;
+}
+
 std::optional<TXEvent> DecodeXEvent(const xcb_generic_event_t& event,
                                     std::uint8_t screenSaverNotify) {
-  const std::uint8_t type = event.response_type & ~kSentByAClient;
+  const std::uint8_t type = XEventType(event);
   TXEvent decoded{type, 0, &event};
   switch (type) {
     case XCB_CONFIGURE_NOTIFY:

@@ -19,6 +19,9 @@ struct TXEvent {
   const xcb_generic_event_t* event = nullptr;
 };
 
+// An event's type, without the bit that marks one that another client sent.
+std::uint8_t XEventType(const xcb_generic_event_t& event);
+
 // The type and window of an event that names one: the structure and visibility
 // events name the window they are about, and the screen saver's notify (its type
 // screenSaverNotify, 0 without the extension) names the root window.
