@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
@@ -135,3 +136,5 @@ TDisplayAnswer AskDisplay() {
 }
 
 bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
+
+bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

@@ -29,3 +29,5 @@ enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
 TDisplayAnswer AskDisplay();
 // Whether a connection to that display can be made.
 bool DisplayReachable();
+// Whether the application runs on Wayland itself, not on X11 (or Xwayland).
+bool OnWayland();
