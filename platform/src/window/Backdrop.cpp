@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Compositor.h"
 #include "FadeDrawing.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -21,14 +20,6 @@
 #include <X11/extensions/Xfixes.h>
 
 namespace {
-
-// The selection a compositing manager of the program's screen owns.
-Atom CompositingSelection(Display* display) {
-  // The selection's name numbers the X screen; atoms last as long as the server.
-  static const Atom selection = XInternAtom(
-      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-  return selection;
-}
 
 // XFixes' notice of a selection changing hands, as it comes on the wire.
 struct OwnerChangeWire {
@@ -150,7 +141,7 @@ void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
   QCoreApplication::instance()->installNativeEventFilter(this);
   // Heard from then on, also once the fade is over: the other surfaces' pictures
   // share it, and a notice that no one waits for is rare and cheap.
-  XFixesSelectSelectionInput(display, DefaultRootWindow(display), CompositingSelection(display),
+  XFixesSelectSelectionInput(display, XRoot(), CompositingSelection(),
                              XFixesSetSelectionOwnerNotifyMask |
                                  XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
@@ -164,8 +155,8 @@ bool TBackdrop::nativeEventFilter(const QByteArray& eventType, void* message, qi
   if (eventType != "xcb_generic_event_t" || ownerChange_ < 0) return false;
   const auto* event = static_cast<const OwnerChangeWire*>(message);
   // Qt hears the clipboard's selections the same way.
-  if ((event->type & 0x7f) == ownerChange_ &&
-      event->selection == CompositingSelection(XDisplay()) && repaint_) {
+  if ((event->type & 0x7f) == ownerChange_ && event->selection == CompositingSelection() &&
+      repaint_) {
     repaint_();
   }
   return false;
@@ -299,9 +290,4 @@ void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
   Forget();
-}
-
-bool CompositingManagerRuns() {
-  Display* display = XDisplay();
-  return display && XGetSelectionOwner(display, CompositingSelection(display)) != None;
 }

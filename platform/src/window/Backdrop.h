@@ -76,6 +76,3 @@ class TBackdrop final : public QAbstractNativeEventFilter {
   std::function<void()> repaint_;
   int ownerChange_ = -1;  // XFixes' selection notify event; -1 without the extension
 };
-
-// Whether a compositing manager blends the windows of the program's screen now.
-bool CompositingManagerRuns();

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include "Compositor.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Asked as the form is made: a round trip while it shows would let the X server map
 // its windows before the other monitors' surfaces have taken their pictures of the
