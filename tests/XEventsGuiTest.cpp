@@ -2,6 +2,7 @@
 // bit that marks a sent one, and handed to those who hear the window it names.
 #include <gtest/gtest.h>
 #include <xcb/screensaver.h>
+#include <xcb/xfixes.h>
 
 #include <memory>
 #include <vector>
@@ -12,11 +13,14 @@
 
 namespace {
 
-constexpr std::uint8_t kSaverNotify = 90;  // as if the extension's events began at 90
+// As if the extensions' events began at 90 and 95.
+constexpr std::uint8_t kSaverNotify = 90, kSelectionNotify = 95;
+constexpr TXExtensionEvents kExtensions{kSaverNotify, kSelectionNotify};
 constexpr xcb_window_t kHeardFrom = 0x100, kAbout = 0x200, kRoot = 0x300;
 
 // An event of this type from the window it was heard from about another; the
-// screen saver's names the root.
+// screen saver's names the root, a focus change and XFixes' selection notify the
+// window they come to.
 xcb_generic_event_t EventOfType(std::uint8_t type) {
   xcb_generic_event_t event{};
   switch (type & 0x7f) {
@@ -27,6 +31,13 @@ xcb_generic_event_t EventOfType(std::uint8_t type) {
       auto& saver = reinterpret_cast<xcb_screensaver_notify_event_t&>(event);
       saver.root = kRoot;
       saver.window = kAbout;
+      break;
+    }
+    case XCB_FOCUS_IN: reinterpret_cast<xcb_focus_in_event_t&>(event).event = kAbout; break;
+    case kSelectionNotify: {
+      auto& selection = reinterpret_cast<xcb_xfixes_selection_notify_event_t&>(event);
+      selection.window = kAbout;
+      selection.owner = kHeardFrom;
       break;
     }
     default: {
@@ -65,21 +76,25 @@ TEST(XEvents, DecodesEachEventByTypeAndTheWindowItIsAbout) {
       {XCB_CONFIGURE_NOTIFY | 0x80, kAbout},
       {kSaverNotify, kRoot},
       {kSaverNotify | 0x80, kRoot},
+      {XCB_FOCUS_IN, kAbout},
+      {kSelectionNotify, kAbout},
+      {kSelectionNotify | 0x80, kAbout},
       {XCB_KEY_PRESS, std::nullopt},
       {0, std::nullopt},  // an error
       {kSaverNotify + 1, std::nullopt},
+      {XCB_FOCUS_OUT, std::nullopt},
   };
   for (const Case& c : cases) {
     const xcb_generic_event_t event = EventOfType(c.type);
-    const std::optional<TXEvent> decoded = DecodeXEvent(event, kSaverNotify);
+    const std::optional<TXEvent> decoded = DecodeXEvent(event, kExtensions);
     ASSERT_EQ(decoded.has_value(), c.window.has_value()) << int(c.type);
     if (!decoded) continue;
     EXPECT_EQ(decoded->type, c.type & 0x7f) << int(c.type);
     EXPECT_EQ(decoded->window, *c.window) << int(c.type);
     EXPECT_EQ(decoded->event, &event) << int(c.type);
   }
-  // Without the extension no event is the screen saver's.
-  EXPECT_FALSE(DecodeXEvent(EventOfType(0), 0).has_value());
+  // Without the extensions no event is theirs.
+  EXPECT_FALSE(DecodeXEvent(EventOfType(0), {}).has_value());
 }
 
 TEST(XEvents, HandsAWindowsEventsToThoseWhoHearItNow) {

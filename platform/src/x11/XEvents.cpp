@@ -1,6 +1,7 @@
 #include "XEvents.h"
 
 #include <xcb/screensaver.h>
+#include <xcb/xfixes.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -40,8 +41,7 @@ class TFilter final : public QAbstractNativeEventFilter {
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
-    const auto event =
-        DecodeXEvent(*static_cast<const xcb_generic_event_t*>(message), saverNotify_);
+    const auto event = DecodeXEvent(*static_cast<const xcb_generic_event_t*>(message), extensions_);
     if (event) Hand(*event);
     return false;
   }
@@ -50,7 +50,7 @@ class TFilter final : public QAbstractNativeEventFilter {
   void Install() {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || installedIn_ == application) return;
-    saverNotify_ = ScreenSaverNotifyEvent();
+    extensions_ = {ScreenSaverNotifyEvent(), SelectionNotifyEvent()};
     application->installNativeEventFilter(this);
     installedIn_ = application;
   }
@@ -79,7 +79,7 @@ class TFilter final : public QAbstractNativeEventFilter {
 
   std::unordered_multimap<xcb_window_t, TXWindowEvents*> hearings_;
   QCoreApplication* installedIn_ = nullptr;
-  std::uint8_t saverNotify_ = 0;
+  TXExtensionEvents extensions_;
 };
 
 }  // namespace
@@ -90,7 +90,7 @@ std::uint8_t XEventType(const xcb_generic_event_t& event) {
 }
 
 std::optional<TXEvent> DecodeXEvent(const xcb_generic_event_t& event,
-                                    std::uint8_t screenSaverNotify) {
+                                    const TXExtensionEvents& extensions) {
   const std::uint8_t type = XEventType(event);
   TXEvent decoded{type, 0, &event};
   switch (type) {
@@ -103,9 +103,17 @@ std::optional<TXEvent> DecodeXEvent(const xcb_generic_event_t& event,
     case XCB_VISIBILITY_NOTIFY:
       decoded.window = WindowAbout<xcb_visibility_notify_event_t>(event);
       break;
+    case XCB_FOCUS_IN:
+      decoded.window = reinterpret_cast<const xcb_focus_in_event_t&>(event).event;
+      break;
     default:
-      if (screenSaverNotify == 0 || type != screenSaverNotify) return std::nullopt;
-      decoded.window = reinterpret_cast<const xcb_screensaver_notify_event_t&>(event).root;
+      if (extensions.screenSaverNotify != 0 && type == extensions.screenSaverNotify) {
+        decoded.window = reinterpret_cast<const xcb_screensaver_notify_event_t&>(event).root;
+      } else if (extensions.selectionNotify != 0 && type == extensions.selectionNotify) {
+        decoded.window = WindowAbout<xcb_xfixes_selection_notify_event_t>(event);
+      } else {
+        return std::nullopt;
+      }
   }
   return decoded;
 }
@@ -116,6 +124,14 @@ std::uint8_t ScreenSaverNotifyEvent() {
       c ? xcb_get_extension_data(c, &xcb_screensaver_id) : nullptr;
   if (!saver || !saver->present) return 0;
   return static_cast<std::uint8_t>(saver->first_event + XCB_SCREENSAVER_NOTIFY);
+}
+
+std::uint8_t SelectionNotifyEvent() {
+  xcb_connection_t* c = XConnection();
+  const xcb_query_extension_reply_t* fixes =
+      c ? xcb_get_extension_data(c, &xcb_xfixes_id) : nullptr;
+  if (!fixes || !fixes->present) return 0;
+  return static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
 }
 
 TXWindowEvents::~TXWindowEvents() { Follow(0); }

@@ -22,15 +22,25 @@ struct TXEvent {
 // An event's type, without the bit that marks one that another client sent.
 std::uint8_t XEventType(const xcb_generic_event_t& event);
 
-// The type and window of an event that names one: the structure and visibility
-// events name the window they are about, and the screen saver's notify (its type
-// screenSaverNotify, 0 without the extension) names the root window.
+// The types of the extensions' events that name a window; 0 for an extension the
+// server lacks.
+struct TXExtensionEvents {
+  std::uint8_t screenSaverNotify = 0;  // names the root window
+  std::uint8_t selectionNotify = 0;    // XFixes': names the window that asked for it
+};
+
+// The type and window of an event that names one: the structure, focus and
+// visibility events name the window they are about, the screen saver's notify
+// the root window, and XFixes' notice of a selection changing hands the window
+// that asked to hear that selection.
 std::optional<TXEvent> DecodeXEvent(const xcb_generic_event_t& event,
-                                    std::uint8_t screenSaverNotify);
+                                    const TXExtensionEvents& extensions);
 
 // The screen saver extension's notify event on the application's connection; 0
 // without it.
 std::uint8_t ScreenSaverNotifyEvent();
+// XFixes' selection notify event on the application's connection; 0 without it.
+std::uint8_t SelectionNotifyEvent();
 
 // Hands the X events that name one window to a handler for as long as it lives.
 // The handler may end any hearing, its own included.
