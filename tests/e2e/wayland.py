@@ -52,7 +52,8 @@ import time
 import unittest
 
 from desktop import Desktop, Shot, ToolError, Xlib, wait_for
-from wayland_wire import BUTTONS, FakeInput, VirtualKeyboard, VirtualPointer, WireClient
+from kwin_input import SessionFakeInput
+from wayland_wire import BUTTONS, VirtualKeyboard, VirtualPointer, WireClient
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = (65534, 65534)
@@ -613,6 +614,7 @@ class KWin(WaylandSession):
     name = "kwin"
     tools = ("kwin_wayland", "dbus-run-session", "Xwayland")
     output_count = 2
+    _input = None  # kwin_input.py's helper, while the session runs
 
     def command(self):
         # The packaged binary carries a file capability that stops it for nobody in a
@@ -629,12 +631,20 @@ class KWin(WaylandSession):
                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "wayland"}
 
     def ready(self):
-        # NOTE: KWin 5.27 here offers no org_kde_kwin_fake_input global, even with its
-        # permission checks off; input then goes through Xwayland's own XTEST.
+        # NOTE: KWin 5.27 offers org_kde_kwin_fake_input (with its permission checks off)
+        # only to a client whose executable it can read, one of the session's user;
+        # where it offers none, input goes through Xwayland's own XTEST.
         try:
-            self._input = FakeInput(self.wayland_client())
+            self._input = SessionFakeInput(os.path.join(self.runtime, self.socket), self.env,
+                                           NOBODY, _SYSTEM_PYTHON)
         except ConnectionError:
             self._input = None
+
+    def stop(self):
+        if self._input:
+            self._input.close()
+            self._input = None
+        super().stop()
 
     def take_shot(self, path, cursor):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))

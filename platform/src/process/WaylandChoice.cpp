@@ -1,9 +1,12 @@
 #include "WaylandChoice.h"
 
 #include <wayland-client.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "Termination.h"
 
 namespace {
 
@@ -29,9 +32,33 @@ std::set<std::string> WaylandGlobals() {
   return globals;
 }
 
+namespace {
+
+// Whether the window manager of DISPLAY's X server (under Xwayland the compositor's
+// own), asked on a connection of its own, puts a full-screen window on each monitor
+// it is asked to and blends a window by its opacity.
+bool XWindowManagerCoversAndBlends() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool does = xcb_connection_has_error(c) == 0 &&
+                    WindowManagerSupports(c, "_NET_WM_FULLSCREEN_MONITORS") &&
+                    WindowManagerSupports(c, "_NET_WM_WINDOW_OPACITY");
+  xcb_disconnect(c);
+  return does;
+}
+
+}  // namespace
+
 // Every output is covered by a surface of the program's own: on the overlay layer,
 // where the layer shell is offered (the desktop showing through the fade, above
 // full-screen windows), or full screen on that output through the XDG shell.
+// But where the compositor's X window manager covers each output with a full-screen
+// X window and blends it by its opacity, the program stays an X client: there the
+// X server's keyboard grab keeps the keys when a window that opens later is given
+// the focus, which such a compositor does to a Wayland client's surface too (KWin
+// to an overlay surface that asked for the keyboard alone; GNOME Shell, which also
+// draws black under a full-screen surface).
 bool NativeWaylandFor(const std::set<std::string>& globals) {
-  return globals.contains("zwlr_layer_shell_v1") || globals.contains("xdg_wm_base");
+  const bool surfacePerOutput =
+      globals.contains("zwlr_layer_shell_v1") || globals.contains("xdg_wm_base");
+  return surfacePerOutput && !XWindowManagerCoversAndBlends();
 }
