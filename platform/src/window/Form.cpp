@@ -15,6 +15,7 @@
 
 #include "ControlsImpl.h"
 #include "EventGuard.h"
+#include "FormOwner.h"
 #include "HostWindow.h"
 #include "KeyboardHold.h"
 #include "Keys.h"
@@ -130,8 +131,8 @@ TShiftState ShiftOf(const QMouseEvent* event) {
 
 // What task bars and window lists call the form's window: the application title.
 QString ListedName() {
-  const TFormOwner& owner = TForm::Owner();
-  return QString::fromStdString(owner.ListedName ? owner.ListedName() : std::string());
+  const TFormOwner* owner = TFormOwner::Current();
+  return owner ? QString::fromStdString(owner->listedName) : QString();
 }
 
 }  // namespace
@@ -233,8 +234,11 @@ void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   if (!OnWayland()) widget->setWindowOpacity(opacity / 255.0);
 }
 
+// NOTE: exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (const TFormOwner& owner = Owner(); owner.WindowClosed) owner.WindowClosed(*form);
+  const TFormOwner* owner = TFormOwner::Current();
+  if (owner && owner->mainForm == form) QCoreApplication::exit(0);
 }
 
 void TForm::Impl::EmbedIn(TWindowId id) {
@@ -255,18 +259,14 @@ void TForm::Impl::EmbedIn(TWindowId id) {
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
-  if (const TWindowId host = Owner().WindowToDrawInto ? Owner().WindowToDrawInto() : 0) {
+  const TFormOwner* owner = TFormOwner::Current();
+  if (const TWindowId host = owner ? owner->hostWindow : 0) {
     impl_->EmbedIn(host);
   } else {
     ApplyWindowFlags();
     impl_->widget->resize(width_, height_);
   }
   TWinControl::Impl::Of(*this) = {impl_->widget, impl_->widget};
-}
-
-TFormOwner& TForm::Owner() {
-  static TFormOwner owner;
-  return owner;
 }
 
 bool TForm::Hosted() const { return impl_->host != nullptr; }
