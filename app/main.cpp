@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> id = HostWindowId(line);
   const std::optional<TWindowId> window = id ? ParseWindowId(*id) : std::nullopt;
   if (id && !window) return NoHostWindow(*id);
+  if (id || line.Root) UseX11();
   Application->Initialize();
   Application->SetIcon(ProgramIcon());
   const TWindowId host = window.value_or(0);

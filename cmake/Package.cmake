@@ -24,6 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # drivers, which are loaded at run time, so that a machine without a GPU draws.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglx-mesa0, libgl1-mesa-dri")
-# Fonts with Cyrillic letters for the panel's texts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# Fonts with Cyrillic letters for the panel's texts; Qt's Wayland platform and
+# Mesa's EGL, without which a Wayland desktop shows the sky through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, qt6-wayland, libegl-mesa0")
 include(CPack)

@@ -18,15 +18,18 @@ set -euo pipefail
 # protocols, whose client code wayland-scanner (libwayland-dev) writes from the
 # descriptions in wayland-protocols and plasma-wayland-protocols. dpkg-dev:
 # dpkg-buildflags, Debian's hardening flags, which the build takes as it is
-# configured.
+# configured. qt6-base-private-dev: Qt's interface to the Wayland surfaces
+# behind its windows.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
   libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
-  libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.
-run=(libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-liberation2 xvfb xauth)
+# Qt's Wayland platform (with Mesa's EGL) draws on a Wayland desktop itself.
+run=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 qt6-wayland fonts-dejavu-core fonts-liberation2 xvfb
+  xauth)
 # An X server, a window manager and compositor, tools that drive and read windows
 # from outside, the screen saver daemon that hands the program its window (and
 # strace, which shows what its settings dialogue reads), the desktop entry's, the

@@ -2,9 +2,10 @@
 // with the program's controls above it.
 //
 // Bounds (Left, Top, Width, Height) are the window's outer bounds; ClientWidth and
-// ClientHeight its inner size. "Maximized" for a window without a border means
-// covering the whole screen it is on, panels and docks included. Properties set
-// before the form is shown take effect when it is shown.
+// ClientHeight its inner size. On Wayland, where the compositor places windows and
+// tells no one where, Left and Top read back as they were set. "Maximized" for a window without a
+// border means covering the whole screen it is on, panels and docks included. Properties set before
+// the form is shown take effect when it is shown.
 //
 // A form created while the application has a host window (Application.h) is
 // instead a child of that window, filling it and following its size: the frame,
@@ -143,7 +144,9 @@ class TForm : public TWinControl {
   class Impl;
 
  private:
-  void ApplyWindowFlags();
+  // Whether it showed the window anew, in its state.
+  bool ApplyWindowFlags();
+  bool Overlaid() const;
   void NameForWindowLists();
   void ShowName();
   void ShowInState();

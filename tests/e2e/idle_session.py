@@ -5,14 +5,23 @@ the compositor keeps it away, and the watcher names the idle source it found."""
 import time
 
 from desktop import wait_for
-from fixtures import SETTINGS_FILE, SKY_FILE, settings_bytes
-from program import MARKER_SKY, expect
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, settings_bytes
+from program import MARKER_SKY, TICK, expect
 
 DELAY = 3
 FILES = {SKY_FILE: MARKER_SKY, SETTINGS_FILE: settings_bytes(FrPerSec=20)}
 # The compositor counts the delay from the last input it saw; Xwayland's window needs
 # a moment to map.
 EARLIEST, LATEST = DELAY - 0.5, DELAY + 6
+
+
+def _log_of(pid):
+    """The log a run keeps beside its program, in its own folder."""
+    try:
+        with open(f"/proc/{pid}/cwd/{LOG_FILE}", "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
 
 
 def sky_runs(watcher):
@@ -48,6 +57,9 @@ class IdleOnWayland:
                 windows = self.desk.windows(pid, watcher.title)
                 if windows:
                     return windows[0]
+                # A Wayland client of its own has no X window: its frames show.
+                if TICK.encode("cp1251") in _log_of(pid):
+                    return pid
             return None
 
         return wait_for(shown, timeout, "the sky to show")

@@ -37,7 +37,8 @@ FAKES = {
 NOT_FOR_RUNNING = ["xscreensaver", "lintian", "clang", "clang-format", "imagemagick", "openbox",
                    "xcompmgr", "xdotool", "wmctrl", "appstream", "desktop-file-utils"]
 FOR_RUNNING = ["cmake", "g++", "qt6-base-dev", "libgl-dev", "libxkbcommon-dev",
-               "libgl1-mesa-dri", "libglx-mesa0", "fonts-dejavu-core", "xvfb", "xauth"]
+               "libgl1-mesa-dri", "libglx-mesa0", "fonts-dejavu-core", "xvfb", "xauth",
+               "libwayland-dev", "qt6-base-private-dev", "qt6-wayland"]
 
 
 def listed(*groups):

@@ -33,6 +33,8 @@ What a session gives:
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
     supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
+    keys_reach_wayland_clients  False where key() goes through Xwayland's XTEST
+    x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
     stop()             ends the compositor, Xwayland and every helper
 
 The harness itself (root) reaches the Xwayland display through `xhost
@@ -195,6 +197,7 @@ class WaylandSession(Desktop):
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
+    keys_reach_wayland_clients = True
     # Started anew for every case: what a compositor keeps between cases (sway: the
     # focus, where windows went) must not decide the next.
     fresh_per_case = False
@@ -212,6 +215,7 @@ class WaylandSession(Desktop):
         self.nobody_env = {}
         self.fixture = []  # the white windows
         self._bus = None  # wayland_bus.py, where the session needs it
+        self._clients = []  # wire clients (wayland_wire.py)
         self._namespace = _Namespace()
 
     # Starting and stopping -----------------------------------------------------------
@@ -298,6 +302,9 @@ class WaylandSession(Desktop):
 
     def stop(self):
         self.close_white_windows()
+        for client in self._clients:
+            client.sock.close()
+        self._clients = []
         if self._bus:
             self._bus.stdin.close()
             self._bus.wait(5)
@@ -376,7 +383,10 @@ class WaylandSession(Desktop):
         raise ToolError("the session has no D-Bus")
 
     def wayland_client(self):
-        return WireClient(os.path.join(self.runtime, self.socket))
+        """A wire client of the compositor's, closed as the session stops."""
+        client = WireClient(os.path.join(self.runtime, self.socket))
+        self._clients.append(client)
+        return client
 
     # Looking and driving ------------------------------------------------------------------
 
@@ -400,6 +410,10 @@ class WaylandSession(Desktop):
 
     def activate(self, window):
         """Nothing: under Wayland no program hands another the keyboard."""
+
+    def x_windows_of(self, pid):
+        """The visible X windows of one process: none for a Wayland client of its own."""
+        return self._search("--pid", str(pid))
 
     def keys(self, *keys):
         for key in keys:
@@ -569,6 +583,7 @@ class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
     supports_pointer = False
+    keys_reach_wayland_clients = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -623,6 +638,10 @@ class KWin(WaylandSession):
 
     def take_shot(self, path, cursor):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
+
+    @property
+    def keys_reach_wayland_clients(self):
+        return self._input is not None  # XTEST's keys reach X clients alone
 
     def key(self, name):
         if self._input is None:

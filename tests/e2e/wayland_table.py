@@ -3,23 +3,32 @@
 and GNOME Shell. Every case starts over a white window on every output and reads
 the screen back from the compositor; keys and clicks go through the compositor.
 
-A compositor's class is made by session_case(wayland.Sway, expected_failures=...):
-expected_failures names the cases that the program does not pass there yet."""
+The program picks how it shows itself by what the session offers: a Wayland client
+of its own (native) or an X client of Xwayland. The table finds the sky either way:
+by its X window, or, a native client having none, by its frames in the log and its
+panel on the screen. Each session's class says which mode the program takes there
+and checks it.
+
+A compositor's class is made by session_case(wayland.Sway, mode=NATIVE,
+expected_failures=...): expected_failures names the cases that the program does not
+pass there yet."""
 
 import functools
+import os
 import time
 import unittest
 
 import program
 from desktop import wait_for
 from fade import SKY
-from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
-from program import PANEL_SIZE, Panel, expect
+from fixtures import LOG_FILE, SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
+from program import PANEL_SIZE, TICK, Failure, Panel, expect
 from sky import wait_tick_period
 from wayland import _pixel
 
 WHITE = (255, 255, 255)
 TOLERANCE = 3
+NATIVE, XWAYLAND = "native", "Xwayland"
 
 
 def near(rgb, wanted, tolerance=TOLERANCE):
@@ -38,10 +47,66 @@ def _centre_square(output, half=100):
     return (cx - half, cy - half, 2 * half, 2 * half)
 
 
+def shown_sky(prog, desk, timeout=10):
+    """The sky once it shows: (mode, its main X window, None for a native client).
+    A native client's frames are logged while it owns no X window."""
+
+    def found():
+        windows = prog.main_windows()
+        if windows:
+            return XWAYLAND, windows[0]
+        if prog.reports():
+            raise Failure("an error report came up")
+        drawing = os.path.exists(prog.path(LOG_FILE)) and TICK in prog.log_texts()
+        if drawing and not desk.x_windows_of(prog.proc.pid):
+            return NATIVE, None
+        prog.check_alive()
+        return None
+
+    return wait_for(found, timeout, "the sky")
+
+
+class ShownPanel:
+    """The panel of a native client, found on the screen: the one box of the panel's
+    size on the output, about its centre, that is not the sky."""
+
+    def __init__(self, desk, output):
+        self.desk = desk
+        self.output = output
+
+    def _box(self):
+        shot = self.desk.shot()
+        (cx, cy), o = self.output.centre, self.output
+
+        def ends(points):
+            inside = [i for i, p in enumerate(points) if not near(_pixel(shot, *p), SKY, 12)]
+            return (inside[0], inside[-1]) if inside else None
+
+        across = ends([(x, cy) for x in range(o.left, o.left + o.width)])
+        down = ends([(cx, y) for y in range(o.top, o.top + o.height)])
+        if not across or not down:
+            return None
+        (left, right), (top, bottom) = across, down
+        if (right - left + 1, bottom - top + 1) != PANEL_SIZE:
+            return None
+        return o.left + left, o.top + top
+
+    def shown(self):
+        return self._box() is not None
+
+    def origin(self):
+        box = self._box()
+        expect(box, f"no box of {PANEL_SIZE} about the centre of {self.output}")
+        return box
+
+    click, edit = Panel.click, Panel.edit
+
+
 class Behaviours:
     """The cases; mixed into a program.DesktopTestCase whose desktop_class is a session."""
 
     intermittent_cover = None  # why the sky at times does not reach every output here
+    mode = XWAYLAND  # how the program shows itself in this session
 
     def setUp(self):
         super().setUp()
@@ -64,7 +129,16 @@ class Behaviours:
             self.desk.move_pointer(output.left + 20, output.top + 20)
         prog = self.start({SKY_FILE: marker_sky(512, background=SKY),
                            SETTINGS_FILE: settings_bytes(FrPerSec=fps, Dfi=1)}, as_nobody=True)
-        return prog, prog.main_window()
+        mode, window = shown_sky(prog, self.desk)
+        self.assertEqual(mode, self.mode, "the program shows itself in another way")
+        return prog, window
+
+    def key_sent(self, name):
+        """A key typed through the compositor; the case skips where none can reach the
+        sky."""
+        if self.mode == NATIVE and not self.desk.keys_reach_wayland_clients:
+            self.skipTest("no keys reach a Wayland client in this session")
+        self.desk.key(name)
 
     def wait_sky_on_every_output(self):
         """Waits until every output shows the sky about its centre."""
@@ -130,7 +204,7 @@ class Behaviours:
     def test_a_character_key_ends_it(self):
         prog, _ = self.start_sky()
         self.wait_sky_on_every_output()
-        self.desk.key("q")
+        self.key_sent("q")
         self.assertEqual(prog.wait_exit(), [])
 
     def test_a_left_click_on_each_output_ends_it(self):
@@ -153,10 +227,10 @@ class Behaviours:
         self.wait_sky_on_every_output()
         last = desk.outputs[-1]
         desk.click(last.left + 50, last.top + 50, button=3)
-        panel = Panel(desk, window)
+        main = desk.outputs[0]
+        panel = Panel(desk, window) if window else ShownPanel(desk, main)
         wait_for(panel.shown, 5, "the preferences panel to show")
         left, top = panel.origin()
-        main = desk.outputs[0]
         expect(main.left <= left and left + PANEL_SIZE[0] <= main.left + main.width,
                f"the panel at {left},{top} is not on the main output {main}")
 
@@ -205,8 +279,8 @@ class Behaviours:
         self.wait_sky_on_every_output()
         later = self.desk.xlib.solid_window(100, 100, 400, 300, (250, 220, 170))
         time.sleep(1)
-        self.desk.key("q")
         try:
+            self.key_sent("q")
             self.assertEqual(prog.wait_exit(), [])
         finally:
             self.desk.xlib.destroy_window(later)
@@ -236,10 +310,13 @@ def _copy(case):
     return functools.wraps(case)(lambda self: case(self))
 
 
-def session_case(session, expected_failures=(), skipped=None, intermittent_cover=None):
-    """A test case class running Behaviours on one session; skipped: case -> reason;
-    intermittent_cover: why a case whose sky does not reach every output skips."""
-    attributes = {"desktop_class": session, "intermittent_cover": intermittent_cover}
+def session_case(session, mode=XWAYLAND, expected_failures=(), skipped=None,
+                 intermittent_cover=None):
+    """A test case class running Behaviours on one session, where the program shows
+    itself in this mode; skipped: case -> reason; intermittent_cover: why a case whose
+    sky does not reach every output skips."""
+    attributes = {"desktop_class": session, "mode": mode,
+                  "intermittent_cover": intermittent_cover}
     for name in expected_failures:
         # A copy: the mark goes on the function itself, which every session shares.
         attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))

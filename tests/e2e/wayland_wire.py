@@ -166,7 +166,12 @@ class FakeInput:
 class VirtualKeyboard:
     """A keyboard of its own on a wlroots compositor, with one keymap for all its keys
     (wtype sends a new keymap each time, which an X client may not take in before the
-    key that follows it), keys by evdev code; the compositor keeps the modifiers."""
+    key that follows it), keys by evdev code. The compositor does not work out the
+    modifiers from the keys: each modifier key says its own."""
+
+    # Evdev codes of the modifier keys and their bits in the keymap's modifier mask
+    # (Shift, Control, Mod1 are the X core modifiers 0, 2 and 3).
+    MODIFIERS = {42: 1, 54: 1, 29: 4, 97: 4, 56: 8}
 
     def __init__(self, client, keymap):
         self.client = client
@@ -175,6 +180,7 @@ class VirtualKeyboard:
         if manager is None:
             raise ConnectionError("the compositor offers no zwp_virtual_keyboard_manager_v1")
         self.keyboard = client.new_object()
+        self.depressed = 0  # the modifier mask
         client.send(manager, 0, uint(seat), uint(self.keyboard))
         data = keymap.encode() + b"\0"
         with tempfile.TemporaryFile() as f:
@@ -185,4 +191,9 @@ class VirtualKeyboard:
 
     def key(self, code, pressed):
         self.client.send(self.keyboard, 1, uint(now_ms()), uint(code), uint(1 if pressed else 0))
+        bit = self.MODIFIERS.get(code, 0)
+        if bit:
+            self.depressed = self.depressed | bit if pressed else self.depressed & ~bit
+            # depressed, latched, locked, group
+            self.client.send(self.keyboard, 2, uint(self.depressed), uint(0), uint(0), uint(0))
         self.client.roundtrip()

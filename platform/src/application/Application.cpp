@@ -40,11 +40,13 @@ constexpr const char* kWindowInstance = "skyturn";
 constexpr const char* kWindowClass = "Skyturn";
 
 // The environment the program's window needs, unless the user chose otherwise
-// (the program's own main chooses X11 whatever the session says, Process.h).
+// (the program's own main chooses the platform by the session, Process.h).
 void PrepareEnvironment() {
-  // The drawing is X11 and GLX; under Wayland it runs through XWayland.
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 0);
+  // On Wayland, a window with Qt::BypassWindowManagerHint gets a surface without a
+  // role, which the program gives one of its own (Wayland.h).
+  setenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1", 0);
   // NOTE: One textured square a frame: llvmpipe's thread per core costs more CPU in
   // hand-offs than it saves in drawing.
   setenv("LP_NUM_THREADS", "1", 0);

@@ -70,10 +70,14 @@ std::vector<TDeviceContext*> copiedTo;
 
 }  // namespace
 
+// On Wayland the toolkit gives every surface the one format it has.
+constexpr int kWaylandFormat = 1;
+
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   if (!dc || !request) return 0;
   const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
   if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) return 0;
+  if (OnWayland()) return kWaylandFormat;
   Display* display = XDisplay();
   if (!display) return 0;
   dc->EnsureNative();
@@ -121,6 +125,9 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   if (!context->texture) {
     glGenTextures(1, &context->texture);
     glBindTexture(GL_TEXTURE_2D, context->texture);
+    // Black as before, but opaque: where the surface has alpha, the compositor
+    // would show the desktop through every pixel cleared to a transparent black.
+    glClearColor(0, 0, 0, 1);
   }
   // A frame mixed with the desktop picture is drawn at the swap, in one pass.
   const bool mixed = here && dc->FadingOver();

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLibraryInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Termination.h"
+#include "WaylandChoice.h"
 
 namespace {
 
@@ -20,6 +23,12 @@ void OpenStandardDescriptors() {
       static_cast<void>(::open("/dev/null", O_RDWR));
     }
   }
+}
+
+// Qt's Wayland platform, as Debian's qt6-wayland installs it.
+bool WaylandPlatformInstalled() {
+  const std::string plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+  return ::access((plugins + "/platforms/libqwayland-egl.so").c_str(), R_OK) == 0;
 }
 
 // A pipe's reader may stop reading (a launcher that never reads what it asked for):
@@ -40,12 +49,19 @@ void StandardErrorNeverWaits() {
 void PrepareProcess() {
   OpenStandardDescriptors();
   StandardErrorNeverWaits();
-  // The drawing is GLX: the window framework's platform is X11 whatever the
-  // session names (Wayland's, an empty one, a list).
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // What the session offers decides, whatever QT_QPA_PLATFORM names: a screen
+  // saver's host window is an X window, and so is every window where no Wayland
+  // compositor answers or it is not chosen (WaylandChoice.h), or Qt lacks its
+  // Wayland platform.
+  const char* host = std::getenv("XSCREENSAVER_WINDOW");
+  const bool wayland =
+      !(host && *host) && WaylandPlatformInstalled() && NativeWaylandFor(WaylandGlobals());
+  setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();
 }
+
+void UseX11() { setenv("QT_QPA_PLATFORM", "xcb", 1); }
 
 void EndAsSignalled() {
   const int signal = CaughtSignal();

@@ -152,3 +152,5 @@ TDisplayAnswer AskDisplay() {
 }
 
 bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
+
+bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

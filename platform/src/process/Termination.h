@@ -32,6 +32,8 @@ enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
 TDisplayAnswer AskDisplay();
 // Whether a connection to that display can be made.
 bool DisplayReachable();
+// Whether the application runs on Wayland itself, not on X11 (or Xwayland).
+bool OnWayland();
 // The application's own connection to it, as Xlib and as XCB see it; none where
 // the window system is not X11, and none once the application is gone.
 Display* XDisplay();

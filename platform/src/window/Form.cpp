@@ -22,6 +22,7 @@
 #include "Surface.h"
 #include "Termination.h"
 #include "Unicode.h"
+#include "Wayland.h"
 
 class TForm::Impl {
  public:
@@ -37,6 +38,7 @@ class TForm::Impl {
   void Moved();
   // Where the drawing surface goes in the client area.
   QRect SurfaceBounds() const;
+  void PlaceSurface();
   void Closed();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
@@ -46,7 +48,7 @@ class TForm::Impl {
   TForm* form;
   QWidget* widget;
   TDeviceContext* surface;
-  QWidget* container;
+  QWidget* container = nullptr;  // holds the surface, but on Wayland
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
   std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
@@ -138,14 +140,20 @@ TForm::Impl::Impl(TForm* owner)
   surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
   surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
   surface->OtherSurfaces = [this]() -> const auto& { return monitors->Surfaces(); };
-  container = QWidget::createWindowContainer(surface, widget);
-  container->setFocusPolicy(Qt::NoFocus);
-  container->lower();
+  // On Wayland the surface is a window of its own that the form's window holds.
+  if (!OnWayland()) {
+    container = QWidget::createWindowContainer(surface, widget);
+    container->setFocusPolicy(Qt::NoFocus);
+    container->lower();
+  }
   widget->setAttribute(Qt::WA_InputMethodEnabled, false);
   // The drawing surface covers the whole client area, so the form's own background
   // is never seen; painting it would cost a backing store as large as the window,
   // shared with the X server. Qt makes one only once a control is painted.
   widget->setAttribute(Qt::WA_NoSystemBackground);
+  // On Wayland the surface is a part of the window's own surface, blended over it
+  // by its alpha: the window under it is transparent, so the desktop shows.
+  if (OnWayland()) widget->setAttribute(Qt::WA_TranslucentBackground);
   windowDestroyed = std::make_unique<WindowDestroyedFilter>(this);
   QCoreApplication::instance()->installNativeEventFilter(windowDestroyed.get());
   monitors = std::make_unique<TMonitorSurfaces>(*surface, [owner] { owner->MonitorsChanged(); });
@@ -153,6 +161,7 @@ TForm::Impl::Impl(TForm* owner)
 
 TForm::Impl::~Impl() {
   QCoreApplication::instance()->removeNativeEventFilter(windowDestroyed.get());
+  if (!container) delete surface;
   delete widget;
 }
 
@@ -180,16 +189,25 @@ void TForm::Impl::Paint() {
 }
 
 void TForm::Impl::Resized() {
-  container->setGeometry(SurfaceBounds());
+  PlaceSurface();
   if (form->OnResize) RunGuarded([&] { form->OnResize(); });
 }
 
 // A window manager may put a full-screen window on a monitor of its choosing (sway
 // puts it on the focused one): the other monitors' surfaces follow the form there.
 void TForm::Impl::Moved() {
-  container->setGeometry(SurfaceBounds());
+  PlaceSurface();
   form->FrameMayHaveArrived();
   form->CoverMonitors();
+}
+
+// On Wayland the form's window holds the surface at its corner (Surface.h).
+void TForm::Impl::PlaceSurface() {
+  if (container) {
+    container->setGeometry(SurfaceBounds());
+  } else {
+    surface->resize(SurfaceBounds().size());
+  }
 }
 
 // The whole client area, unless it is larger than the desktop (another client
@@ -210,7 +228,7 @@ QRect TForm::Impl::SurfaceBounds() const {
 void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
   monitors->SetOpacity(opacity);
-  widget->setWindowOpacity(opacity / 255.0);
+  if (!OnWayland()) widget->setWindowOpacity(opacity / 255.0);
 }
 
 void TForm::Impl::Closed() {
@@ -310,8 +328,14 @@ void TForm::ShowName() {
   impl_->widget->setWindowTitle(borderStyle_ == bsNone ? ListedName() : ToQString(caption_));
 }
 
-int TForm::Left() const { return shown_ ? impl_->widget->frameGeometry().x() : left_; }
-int TForm::Top() const { return shown_ ? impl_->widget->frameGeometry().y() : top_; }
+// A Wayland client neither places its windows nor learns where they are: the
+// bounds it was given stand.
+int TForm::Left() const {
+  return shown_ && !OnWayland() ? impl_->widget->frameGeometry().x() : left_;
+}
+int TForm::Top() const {
+  return shown_ && !OnWayland() ? impl_->widget->frameGeometry().y() : top_;
+}
 int TForm::Width() const { return shown_ ? impl_->widget->frameGeometry().width() : width_; }
 int TForm::Height() const { return shown_ ? impl_->widget->frameGeometry().height() : height_; }
 int TForm::ClientWidth() const { return impl_->widget->width(); }
@@ -390,23 +414,33 @@ void TForm::SetFormStyle(TFormStyle style) {
   ApplyWindowFlags();
 }
 
-void TForm::ApplyWindowFlags() {
-  if (Hosted()) return;
+bool TForm::ApplyWindowFlags() {
+  if (Hosted()) return false;
   Qt::WindowFlags flags = Qt::Window;
   if (borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
   if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
+  // No role of Qt's own: the window goes on the overlay layer (Wayland.h).
+  if (Overlaid()) flags |= Qt::BypassWindowManagerHint;
   QWidget* w = impl_->widget;
-  if (w->windowFlags() == flags) return;
+  if (w->windowFlags() == flags) return false;
   ShowName();
   // NOTE: Qt hides a window whose flags change and makes its native window anew; the
   // window manager reads the new decorations when it is shown again.
   const bool wasVisible = w->isVisible();
+  impl_->surface->LeaveWindow();
   w->setWindowFlags(flags);
-  if (wasVisible) {
-    ShowInState();
-    NameForWindowLists();
-    w->activateWindow();
-  }
+  if (!wasVisible) return false;
+  ShowInState();
+  NameForWindowLists();
+  w->activateWindow();
+  return true;
+}
+
+// Full screen on Wayland, where the compositor offers an overlay layer: there the
+// desktop shows through the fade, full-screen windows included.
+bool TForm::Overlaid() const {
+  return !Hosted() && windowState_ == wsMaximized && borderStyle_ == bsNone && OnWayland() &&
+         OverlayOffered();
 }
 
 // Task bars and window lists show the application title, while the frame shows
@@ -443,13 +477,17 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::ShowInState() {
-  if (Hosted()) return;
+  if (Hosted() || ApplyWindowFlags()) return;
   QWidget* w = impl_->widget;
   if (windowState_ == wsMaximized) {
     // Without a window manager nobody else resizes the window, so cover the
     // screen ourselves; with one, the full-screen state does the same.
     if (borderStyle_ == bsNone) {
       w->setGeometry(w->screen()->geometry());
+      if (Overlaid() && !w->isVisible()) {
+        w->winId();
+        PutOnOverlay(*w->windowHandle(), w->screen(), true);
+      }
       w->showFullScreen();
     } else {
       w->setGeometry(w->screen()->availableGeometry());
@@ -533,7 +571,7 @@ void TForm::SetCursor(TCursor cursor) {
   cursor_ = cursor;
   if (DisplayLost()) return;
   if (cursor == crNone) {
-    const QCursor blank(Qt::BlankCursor);
+    const QCursor blank = HiddenPointer();
     impl_->widget->setCursor(blank);
     impl_->surface->setCursor(blank);
     impl_->monitors->SetCursor(&blank);

@@ -16,6 +16,7 @@
 
 #include "Compositor.h"
 #include "Termination.h"
+#include "Wayland.h"
 
 namespace {
 
@@ -23,13 +24,16 @@ const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::registerEve
 
 QSurfaceFormat SurfaceFormat() {
   QSurfaceFormat format;
+  // The Wayland compositor blends each surface over what lies under it by the
+  // alpha of its pixels: the fade is drawn in the frame itself.
+  const int alpha = OnWayland() ? 8 : 0;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);  // fixed-function calls
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   format.setRedBufferSize(8);
   format.setGreenBufferSize(8);
   format.setBlueBufferSize(8);
-  format.setAlphaBufferSize(0);
+  format.setAlphaBufferSize(alpha);
   format.setDepthBufferSize(0);
   format.setStencilBufferSize(0);
   // The render timer paces the frames; waiting for a vertical blank would only
@@ -63,11 +67,45 @@ void KeepOutOfWindowLists(WId window) {
                       XCB_ATOM_ATOM, 32, 2, &atoms[1]);
 }
 
+// The frame drawn, opaque, on a surface with alpha, scaled to show at this opacity:
+// the compositor takes its pixels as premultiplied by their alpha. Every state it
+// changes is put back.
+void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+               GL_TRANSFORM_BIT);
+  glViewport(0, 0, pixels.width(), pixels.height());
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  // Each channel, alpha included, times a: the frame's alpha is 1 throughout.
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  const GLfloat a = static_cast<GLfloat>(opacity) / 255;
+  glColor4f(a, a, a, a);
+  glRectf(-1, -1, 1, 1);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+}
+
 }  // namespace
 
 TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
   setSurfaceType(QSurface::OpenGLSurface);
   setFormat(SurfaceFormat());
+  // NOTE: on Wayland, Qt makes a surface inside a widget's window a subsurface above
+  // it (and that of a window container one that is never drawn, so never shown):
+  // the controls Qt draws in the form's window would lie under the sky. The form's
+  // surface is a window of its own there, held by the form's window below it.
+  if (OnWayland()) {
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    unheld_ = true;
+  }
 }
 
 // It never takes the keyboard from the form's window: keys typed while the pointer
@@ -79,9 +117,13 @@ TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
     : TDeviceContext(*own.window_) {
   own_ = &own;
   monitor_ = monitor;
+  unheld_ = false;  // a top-level of its own
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus;
-  if (!FullScreenPerMonitor()) flags |= Qt::BypassWindowManagerHint;
+  // On Wayland no role of Qt's own: the surface goes on the overlay layer (Wayland.h).
+  if (OnWayland() ? OverlayOffered() : !FullScreenPerMonitor()) {
+    flags |= Qt::BypassWindowManagerHint;
+  }
   setFlags(flags);
   setScreen(monitor);
   setGeometry(monitor->geometry());
@@ -92,6 +134,12 @@ void TDeviceContext::Cover() {
   setScreen(monitor_);
   setGeometry(monitor_->geometry());
   setTitle(window_->windowTitle());  // named as the form's window is
+  // The keys stay with the form's window.
+  if (OnWayland() && (flags() & Qt::BypassWindowManagerHint)) {
+    if (!isVisible()) PutOnOverlay(*this, monitor_, false);
+    setVisible(true);
+    return;
+  }
   // The window manager sizes a full-screen window to its monitor; without one the
   // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
   setWindowStates(Qt::WindowFullScreen);
@@ -107,11 +155,25 @@ void TDeviceContext::Invalidate() {
 }
 
 void TDeviceContext::EnsureNative() {
-  if (handle()) return;  // every frame binds the context: keep that path short
+  // Every frame binds the context: keep that path short.
+  if (handle() && !unheld_) return;
   if (!monitor_) window_->winId();
   create();
+  if (unheld_) {
+    setGeometry(QRect(QPoint(0, 0), window_->size()));
+    setVisible(true);
+    // Drawn again, the form's window takes the surface on.
+    unheld_ = !held_.Hold(*this, *window_->windowHandle());
+    if (!unheld_) window_->update();
+  }
   // Before the windows are mapped, so that the first change of visibility is heard.
   Seen();
+}
+
+void TDeviceContext::LeaveWindow() {
+  if (!OnWayland() || monitor_) return;
+  held_.Release();
+  unheld_ = true;
 }
 
 bool TDeviceContext::Seen() {
@@ -144,7 +206,7 @@ QSize TDeviceContext::ClientSize() const {
 
 void TDeviceContext::SetOpacity(std::uint8_t opacity) {
   opacity_ = opacity;
-  if (monitor_) setOpacity(opacity / 255.0);
+  if (monitor_ && !OnWayland()) setOpacity(opacity / 255.0);
 }
 
 // A surface moved or resized during the fade no longer covers the picture taken;
@@ -162,6 +224,11 @@ TBackdrop* TDeviceContext::FadingOver() {
 void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
   if (!mixed) {
     if (TBackdrop* backdrop = FadingOver()) backdrop->DrawOver(opacity_);
+  }
+  if (opacity_ < 255 && OnWayland()) {
+    const qreal ratio = devicePixelRatio();
+    ScaleByOpacity({static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)},
+                   opacity_);
   }
   context.swapBuffers(this);
 }
@@ -190,6 +257,7 @@ bool TDeviceContext::event(QEvent* event) {
 // then draws on all of its surfaces.
 void TDeviceContext::exposeEvent(QExposeEvent*) {
   if (!isExposed()) return;
+
   if (monitor_) {
     Invalidate();
   } else {

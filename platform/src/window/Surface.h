@@ -20,6 +20,7 @@
 
 #include "Backdrop.h"
 #include "Visibility.h"
+#include "Wayland.h"
 
 class QWidget;
 
@@ -50,6 +51,9 @@ class TDeviceContext : public QWindow {
   void Invalidate();
   // Creates the native windows of the form and the surface if not done yet.
   void EnsureNative();
+  // Lets go of the form's window before Qt makes the window's native window anew;
+  // EnsureNative takes the new one.
+  void LeaveWindow();
   // Whether anyone can see this surface now.
   bool Seen();
   // The form's other surfaces that anyone can see now; none for a covering one.
@@ -100,6 +104,9 @@ class TDeviceContext : public QWindow {
   TDeviceContext* own_ = nullptr;  // set on a covering surface
   QPointer<QScreen> monitor_;
   bool paintPending_ = false;
+  THeldSurface held_;  // on Wayland, by the form's window
+  // To be held: it has not been yet, or the form's window was made anew.
+  bool unheld_ = false;
   std::unique_ptr<QOpenGLContext> copyContext_;
   TVisibility visibility_;
   std::uint8_t opacity_ = 255;

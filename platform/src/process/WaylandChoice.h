@@ -1,0 +1,13 @@
+// How the program shows itself where a Wayland compositor answers: as a Wayland
+// client of its own (a surface an output, the fade drawn as the frame's own alpha),
+// or as an X client of Xwayland. Asked of the compositor by protocol, not by name.
+#pragma once
+
+#include <set>
+#include <string>
+
+// The interfaces of the globals the compositor that WAYLAND_DISPLAY names offers;
+// none where it names none or none answers.
+std::set<std::string> WaylandGlobals();
+// Whether a compositor offering these globals gets a Wayland client of its own.
+bool NativeWaylandFor(const std::set<std::string>& globals);
