@@ -34,6 +34,9 @@
 #include <string.h>
 #include <time.h>
 
+/* The program's own calls for the fade. */
+#include "../platform/src/window/FadeDrawing.h"
+
 static int tex_size = 1024;
 static volatile sig_atomic_t stop;
 static void on_signal(int sig) {
@@ -90,12 +93,7 @@ static void draw_desktop_over(GLuint desktop, int w, int h, float under) {
                  GL_TRANSFORM_BIT);
     glBindTexture(GL_TEXTURE_2D, desktop);
     glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PushIdentityMatrices();
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_BLEND);
@@ -111,54 +109,41 @@ static void draw_desktop_over(GLuint desktop, int w, int h, float under) {
     glTexCoord2f(0, 1);
     glVertex2f(-1, -1);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    PopIdentityMatrices();
     glPopAttrib();
 }
 
-/* The fade in the quad's own pass: the picture on texture unit 1, its coordinates
- * generated from where each point of the quad lands in the window (the quad
- * covers the whole window), mixed with the sky by a constant:
- * sky x (1 - under) + picture x under. */
+/* The fade in the quad's own pass, as the program draws it: the picture on texture
+ * unit 1, mixed with the sky by a constant, sky x (1 - under) + picture x under,
+ * each corner of the quad given the point of the viewport it lands on (the quad
+ * covers the whole window). */
 static void begin_combined(GLuint desktop, int W, int H, int side, float under) {
-    const GLfloat w = (GLfloat)W, h = (GLfloat)H, half = (GLfloat)side / 2;
-    const int left = (W - side) / 2, bottom = (H - side) / 2; /* the viewport's corner */
-    const GLfloat vx = (GLfloat)left, vy = (GLfloat)bottom;
-    const GLfloat s_plane[4] = {half / w, 0, 0, (vx + half) / w};
-    const GLfloat t_plane[4] = {0, -half / h, 0, (h - vy - half) / h};
-    const GLfloat constant[4] = {0, 0, 0, 1 - under};
+    const int viewport[4] = {(W - side) / 2, (H - side) / 2, side, side};
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, desktop);
-    glEnable(GL_TEXTURE_2D);
+    BeginFadeMix(1 - under, viewport, W, H, 1, 1);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity(); /* the planes are taken in eye coordinates as given */
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-    glTexGenfv(GL_S, GL_EYE_PLANE, s_plane);
-    glTexGenfv(GL_T, GL_EYE_PLANE, t_plane);
-    glPopMatrix();
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
     glActiveTexture(GL_TEXTURE0);
 }
 
 static void end_combined(void) {
     glActiveTexture(GL_TEXTURE1);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
+}
+
+/* A corner of the quad, turned by fi degrees about -z and moved by (cx, cy) as the
+ * model-view matrix does; with the fade combined, that point is unit 1's too. */
+static void corner(GLfloat s, GLfloat t, double x, double y, double fi, double cx, double cy, int combined) {
+    const double a = fi * M_PI / 180;
+    glTexCoord2f(s, t);
+    if (combined)
+        glMultiTexCoord2f(GL_TEXTURE1, (GLfloat)(cx + x * cos(a) + y * sin(a)),
+                          (GLfloat)(cy - x * sin(a) + y * cos(a)));
+    glVertex2d(x, y);
 }
 
 /* Mesa and others name the swap-interval call differently; take whichever exists. */
@@ -332,14 +317,10 @@ int main(int argc, char **argv) {
             glTranslatef((GLfloat)cx, (GLfloat)cy, 0);
             glRotated(fi, 0, 0, -1);
             glBegin(GL_QUADS);
-            glTexCoord2f(1, 0);
-            glVertex2d(-r, -r);
-            glTexCoord2f(0, 0);
-            glVertex2d(-r, r);
-            glTexCoord2f(0, 1);
-            glVertex2d(r, r);
-            glTexCoord2f(1, 1);
-            glVertex2d(r, -r);
+            corner(1, 0, -r, -r, fi, cx, cy, combined);
+            corner(0, 0, -r, r, fi, cx, cy, combined);
+            corner(0, 1, r, r, fi, cx, cy, combined);
+            corner(1, 1, r, -r, fi, cx, cy, combined);
             glEnd();
             glFlush();
             if (combined) end_combined();

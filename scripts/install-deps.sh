@@ -19,10 +19,10 @@ set -euo pipefail
 # descriptions in wayland-protocols and plasma-wayland-protocols. dpkg-dev:
 # dpkg-buildflags, Debian's hardening flags, which the build takes as it is
 # configured. qt6-base-private-dev: Qt's interface to the Wayland surfaces
-# behind its windows.
+# behind its windows. XFixes: the compositing manager's selection changing hands.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
+  libxfixes-dev libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run

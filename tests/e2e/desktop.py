@@ -14,8 +14,10 @@ import ctypes.util
 import os
 import re
 import select
+import shutil
 import subprocess
 import time
+import unittest
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
@@ -43,6 +45,28 @@ def wait_for(condition, timeout, what, interval=0.02):
             detail = f" (last: {last_error})" if last_error else ""
             raise TimeoutError(f"timed out after {timeout} s waiting for {what}{detail}")
         time.sleep(interval)
+
+
+def require_tools(tools):
+    """Skips the calling desktop's cases where one of these programs is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+
+
+class Area:
+    """A monitor's or an output's bounds in screen pixels."""
+
+    def __init__(self, left, top, width, height):
+        self.left, self.top, self.width, self.height = left, top, width, height
+
+    @property
+    def rect(self):
+        return (self.left, self.top, self.width, self.height)
+
+    @property
+    def centre(self):
+        return (self.left + self.width // 2, self.top + self.height // 2)
 
 
 class _XFixesCursorImage(ctypes.Structure):
@@ -237,6 +261,27 @@ class Xlib:
             data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
             return (data, c.width, c.height, c.bytes_per_line, c.bits_per_pixel,
                     (c.red_mask, c.green_mask, c.blue_mask), c.byte_order)
+        finally:
+            _DESTROY_IMAGE(image.contents.funcs[1])(image)
+
+    def area(self, left, top, width, height):
+        """The screen's pixels in a rectangle as composited, (red, green, blue) row by row:
+        a small one reads in well under a millisecond."""
+        x = self._x
+        image = x.XGetImage(self._dpy, self._root, left, top, width, height, 0xFFFFFFFF,
+                            _Z_PIXMAP)
+        if not image:
+            x.XSync(self._dpy, 0)
+            raise ToolError(f"XGetImage of the root's {width}x{height}+{left}+{top} failed")
+        try:
+            c = image.contents
+            data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
+            masks = c.red_mask, c.green_mask, c.blue_mask
+            shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+            words = [int.from_bytes(data[y * c.bytes_per_line + i * 4:][:4],
+                                    "little" if c.byte_order == 0 else "big")
+                     for y in range(c.height) for i in range(c.width)]
+            return [tuple((w & m) >> s for m, s in zip(masks, shifts)) for w in words]
         finally:
             _DESTROY_IMAGE(image.contents.funcs[1])(image)
 

@@ -12,10 +12,9 @@ window opacity is only a property and the sky shows at full strength at once.
 
 import os
 import re
-import subprocess
 import unittest
 
-from desktop import Desktop, ToolError, wait_for
+from desktop import Area, Desktop, ToolError, require_tools, wait_for
 
 _CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                        "xorg-dummy.conf")
@@ -23,19 +22,11 @@ _CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 OUTPUTS = [f"DUMMY{i}" for i in range(16)]
 
 
-class Monitor:
+class Monitor(Area):
     """One monitor's bounds in screen pixels."""
 
     def __init__(self, width, height, left, top):
-        self.width, self.height, self.left, self.top = width, height, left, top
-
-    @property
-    def rect(self):
-        return (self.left, self.top, self.width, self.height)
-
-    @property
-    def centre(self):
-        return (self.left + self.width // 2, self.top + self.height // 2)
+        super().__init__(left, top, width, height)
 
     def __repr__(self):
         return f"{self.width}x{self.height}+{self.left}+{self.top}"
@@ -54,9 +45,7 @@ class MonitorDesktop(Desktop):
     def _start_server(self):
         if os.geteuid() != 0:
             raise unittest.SkipTest("Xorg with the dummy driver needs root")
-        for tool in ("Xorg", "xrandr", "gtf"):
-            if not _which(tool):
-                raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+        require_tools(("Xorg", "xrandr", "gtf"))
         try:
             # -config: a file of its own; the server reads xorg.conf.d too, which
             # holds input classes only, and AutoAddDevices keeps real devices out.
@@ -121,7 +110,3 @@ class MonitorDesktop(Desktop):
             except TimeoutError:
                 continue
         raise TimeoutError(f"{what}: nothing after {tries} clicks at {x},{y}")
-
-
-def _which(tool):
-    return subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode == 0

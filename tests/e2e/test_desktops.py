@@ -10,7 +10,7 @@ import unittest
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 import wayland
-from wayland_table import session_case
+from wayland_table import XWAYLAND, session_case
 
 
 class _OnRequest:
@@ -22,10 +22,11 @@ class _OnRequest:
         super().start()
 
 
-# KWin hands the keyboard to a window that opens later, over the full-screen sky.
-KWin = session_case(type("KWin", (_OnRequest, wayland.KWin), {}), expected_failures=(
-    "test_a_window_that_opens_later_does_not_take_the_keys",))
-Gnome = session_case(type("Gnome", (_OnRequest, wayland.Gnome), {}))
+# Both window managers cover each output with a full-screen X window and blend it by
+# its opacity, and the keyboard grab keeps the keys there: the program stays an X
+# client of Xwayland.
+KWin = session_case(type("KWin", (_OnRequest, wayland.KWin), {}), mode=XWAYLAND)
+Gnome = session_case(type("Gnome", (_OnRequest, wayland.Gnome), {}), mode=XWAYLAND)
 
 if __name__ == "__main__":
     program.main()

@@ -33,7 +33,7 @@ What a session gives:
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (Sway, Gnome)
     supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
-    keys_reach_wayland_clients  False where key() goes through Xwayland's XTEST
+    input_reaches_wayland_clients  False where input goes through Xwayland's XTEST
     x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
     stop()             ends the compositor, Xwayland and every helper
 
@@ -51,8 +51,9 @@ import subprocess
 import time
 import unittest
 
-from desktop import Desktop, Shot, ToolError, Xlib, wait_for
-from wayland_wire import BUTTONS, FakeInput, VirtualKeyboard, VirtualPointer, WireClient
+from desktop import Area, Desktop, Shot, ToolError, Xlib, require_tools, wait_for
+from kwin_input import SessionFakeInput
+from wayland_wire import BUTTONS, VirtualKeyboard, VirtualPointer, WireClient
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = (65534, 65534)
@@ -82,19 +83,12 @@ def press_keys(key, name):
         key(code, False)
 
 
-class Output:
+class Output(Area):
     """One output's bounds in layout pixels, and its name as the compositor calls it."""
 
     def __init__(self, name, left, top, width, height):
-        self.name, self.left, self.top, self.width, self.height = name, left, top, width, height
-
-    @property
-    def rect(self):
-        return (self.left, self.top, self.width, self.height)
-
-    @property
-    def centre(self):
-        return (self.left + self.width // 2, self.top + self.height // 2)
+        super().__init__(left, top, width, height)
+        self.name = name
 
     def __repr__(self):
         return f"{self.name} {self.width}x{self.height}+{self.left}+{self.top}"
@@ -197,7 +191,7 @@ class WaylandSession(Desktop):
     name = "wayland"
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
-    keys_reach_wayland_clients = True
+    input_reaches_wayland_clients = True
     # Started anew for every case: what a compositor keeps between cases (sway: the
     # focus, where windows went) must not decide the next.
     fresh_per_case = False
@@ -221,9 +215,7 @@ class WaylandSession(Desktop):
     # Starting and stopping -----------------------------------------------------------
 
     def start(self):
-        for tool in self.tools:
-            if not shutil.which(tool):
-                raise unittest.SkipTest(f"no {tool} (scripts/install-deps.sh installs it)")
+        require_tools(self.tools)
         if os.geteuid() != 0:
             raise unittest.SkipTest("the Wayland sessions need root to start them as nobody")
         for d in (self.home, self.runtime):
@@ -583,7 +575,7 @@ class Weston(WaylandSession):
     name = "weston"
     tools = ("weston", "weston-screenshooter", "Xwayland", "xdotool")
     supports_pointer = False
-    keys_reach_wayland_clients = False
+    input_reaches_wayland_clients = False
 
     def command(self):
         return ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
@@ -613,6 +605,7 @@ class KWin(WaylandSession):
     name = "kwin"
     tools = ("kwin_wayland", "dbus-run-session", "Xwayland")
     output_count = 2
+    _input = None  # kwin_input.py's helper, while the session runs
 
     def command(self):
         # The packaged binary carries a file capability that stops it for nobody in a
@@ -629,19 +622,27 @@ class KWin(WaylandSession):
                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "wayland"}
 
     def ready(self):
-        # NOTE: KWin 5.27 here offers no org_kde_kwin_fake_input global, even with its
-        # permission checks off; input then goes through Xwayland's own XTEST.
+        # NOTE: KWin 5.27 offers org_kde_kwin_fake_input (with its permission checks off)
+        # only to a client whose executable it can read, one of the session's user;
+        # where it offers none, input goes through Xwayland's own XTEST.
         try:
-            self._input = FakeInput(self.wayland_client())
+            self._input = SessionFakeInput(os.path.join(self.runtime, self.socket), self.env,
+                                           NOBODY, _SYSTEM_PYTHON)
         except ConnectionError:
             self._input = None
+
+    def stop(self):
+        if self._input:
+            self._input.close()
+            self._input = None
+        super().stop()
 
     def take_shot(self, path, cursor):
         self._bus_command("kwin-shot", path + ".ppm", int(cursor))
 
     @property
-    def keys_reach_wayland_clients(self):
-        return self._input is not None  # XTEST's keys reach X clients alone
+    def input_reaches_wayland_clients(self):
+        return self._input is not None  # XTEST's input reaches X clients alone
 
     def key(self, name):
         if self._input is None:

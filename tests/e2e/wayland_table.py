@@ -133,12 +133,12 @@ class Behaviours:
         self.assertEqual(mode, self.mode, "the program shows itself in another way")
         return prog, window
 
-    def key_sent(self, name):
-        """A key typed through the compositor; the case skips where none can reach the
-        sky."""
-        if self.mode == NATIVE and not self.desk.keys_reach_wayland_clients:
-            self.skipTest("no keys reach a Wayland client in this session")
-        self.desk.key(name)
+    def needs_input(self, pointer=False):
+        """Skips a case whose keys (or clicks) cannot reach the sky in this session."""
+        if pointer and not self.desk.supports_pointer:
+            self.skipTest("no pointer input in this session")
+        if self.mode == NATIVE and not self.desk.input_reaches_wayland_clients:
+            self.skipTest("no input reaches a Wayland client in this session")
 
     def wait_sky_on_every_output(self):
         """Waits until every output shows the sky about its centre."""
@@ -202,14 +202,14 @@ class Behaviours:
                 if not near(_pixel(shot, x, y), SKY, 12) and _pixel(shot, x, y) != WHITE]
 
     def test_a_character_key_ends_it(self):
+        self.needs_input()
         prog, _ = self.start_sky()
         self.wait_sky_on_every_output()
-        self.key_sent("q")
+        self.desk.key("q")
         self.assertEqual(prog.wait_exit(), [])
 
     def test_a_left_click_on_each_output_ends_it(self):
-        if not self.desk.supports_pointer:
-            self.skipTest("no pointer input in this session")
+        self.needs_input(pointer=True)
         for output in self.desk.outputs:
             with self.subTest(output=output.name):
                 prog, _ = self.start_sky()
@@ -245,14 +245,12 @@ class Behaviours:
         return prog, panel
 
     def test_another_button_shows_the_panel_on_the_main_window(self):
-        if not self.desk.supports_pointer:
-            self.skipTest("no pointer input in this session")
+        self.needs_input(pointer=True)
         prog, _ = self.open_panel()
         prog.check_alive()
 
     def test_a_panel_change_takes_effect_at_once(self):
-        if not self.desk.supports_pointer:
-            self.skipTest("no pointer input in this session")
+        self.needs_input(pointer=True)
         prog, panel = self.open_panel()
         # The frame rate typed as 10: the ticks come 100 ms apart from then on.
         panel.edit(48, ["10"])
@@ -275,12 +273,13 @@ class Behaviours:
         prog.check_alive()
 
     def test_a_window_that_opens_later_does_not_take_the_keys(self):
+        self.needs_input()
         prog, _ = self.start_sky()
         self.wait_sky_on_every_output()
         later = self.desk.xlib.solid_window(100, 100, 400, 300, (250, 220, 170))
         time.sleep(1)
         try:
-            self.key_sent("q")
+            self.desk.key("q")
             self.assertEqual(prog.wait_exit(), [])
         finally:
             self.desk.xlib.destroy_window(later)

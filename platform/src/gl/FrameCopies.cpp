@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Backdrop.h"
+#include "FadeDrawing.h"
 #include "Surface.h"
 
 namespace {
@@ -65,18 +66,10 @@ void TFrameCopies::Show(QOpenGLContext& context, TDeviceContext* own,
 void TFrameCopies::DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context,
                             TDeviceContext& own) {
   glPushAttrib(GL_CURRENT_BIT | GL_TRANSFORM_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushIdentityMatrices();
   glClear(GL_COLOR_BUFFER_BIT);
   DrawMixed(polygons, context, own);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  PopIdentityMatrices();
   glPopAttrib();
 }
 

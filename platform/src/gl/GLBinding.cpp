@@ -131,7 +131,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   }
   // A frame mixed with the desktop picture is drawn at the swap, in one pass.
   const bool mixed = here && dc->FadingOver();
-  if (!copiedTo.empty() || mixed) context->copies.Begin(here && !mixed);
+  const bool warmsUp = here && dc->WarmsUpMix();
+  if (!copiedTo.empty() || mixed || warmsUp) context->copies.Begin(here && !mixed);
   return TRUE;
 }
 

@@ -54,8 +54,7 @@ void PrepareProcess() {
   // compositor answers or it is not chosen (WaylandChoice.h), or Qt lacks its
   // Wayland platform.
   const char* host = std::getenv("XSCREENSAVER_WINDOW");
-  const bool wayland =
-      !(host && *host) && WaylandPlatformInstalled() && NativeWaylandFor(WaylandGlobals());
+  const bool wayland = !(host && *host) && WaylandPlatformInstalled() && NativeWaylandChosen();
   setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
   ::signal(SIGPIPE, SIG_IGN);
   CatchTerminationSignals();

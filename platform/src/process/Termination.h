@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 typedef struct _XDisplay Display;  // as Xlib declares it
 struct xcb_connection_t;
@@ -38,3 +39,6 @@ bool OnWayland();
 // the window system is not X11, and none once the application is gone.
 Display* XDisplay();
 xcb_connection_t* XConnection();
+// Whether the window manager of the connection's first screen lists this atom in
+// _NET_SUPPORTED on its root window.
+bool WindowManagerSupports(xcb_connection_t* c, std::string_view name);

@@ -3,20 +3,40 @@
 #include <GL/gl.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Compositor.h"
+#include "FadeDrawing.h"
 #include "Termination.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
+
+// The selection a compositing manager of the program's screen owns.
+Atom CompositingSelection(Display* display) {
+  // The selection's name numbers the X screen; atoms last as long as the server.
+  static const Atom selection = XInternAtom(
+      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+  return selection;
+}
+
+// XFixes' notice of a selection changing hands, as it comes on the wire.
+struct OwnerChangeWire {
+  std::uint8_t type, subtype;
+  std::uint16_t sequence;
+  std::uint32_t window, owner, selection, timestamp, selectionTimestamp;
+};
+static_assert(sizeof(OwnerChangeWire) == 24 && offsetof(OwnerChangeWire, selection) == 12);
 
 // The GL version as major * 10 + minor: 12 for 1.2.
 int GLVersion() {
@@ -97,7 +117,7 @@ struct FreeReply {
 
 }  // namespace
 
-std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
+std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window, std::function<void()> repaint) {
   Display* display = XDisplay();
   xcb_connection_t* connection = XConnection();
   if (!display || !connection || window.isEmpty() || UnderXwayland()) return nullptr;
@@ -111,10 +131,45 @@ std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window) {
       static_cast<std::int16_t>(part.x()), static_cast<std::int16_t>(part.y()),
       static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(part.height()), ~0U);
   xcb_flush(connection);
-  return std::unique_ptr<TBackdrop>(new TBackdrop(window, part, request.sequence));
+  std::unique_ptr<TBackdrop> backdrop(new TBackdrop(window, part, request.sequence));
+  backdrop->WatchCompositingManager(std::move(repaint));
+  return backdrop;
 }
 
-TBackdrop::~TBackdrop() { Forget(); }
+TBackdrop::~TBackdrop() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+  Forget();
+}
+
+void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
+  Display* display = XDisplay();
+  int eventBase = 0, errorBase = 0;
+  if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return;
+  repaint_ = std::move(repaint);
+  ownerChange_ = eventBase + XFixesSelectionNotify;
+  QCoreApplication::instance()->installNativeEventFilter(this);
+  // Heard from then on, also once the fade is over: the other surfaces' pictures
+  // share it, and a notice that no one waits for is rare and cheap.
+  XFixesSelectSelectionInput(display, DefaultRootWindow(display), CompositingSelection(display),
+                             XFixesSetSelectionOwnerNotifyMask |
+                                 XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+  XFlush(display);
+}
+
+// NOTE: The X server hands the windows back as it sends this, in the same
+// request: the frame at full strength is already on the screen. A paint asked for
+// now shows the blend again in the time a frame takes to draw.
+bool TBackdrop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || ownerChange_ < 0) return false;
+  const auto* event = static_cast<const OwnerChangeWire*>(message);
+  // Qt hears the clipboard's selections the same way.
+  if ((event->type & 0x7f) == ownerChange_ &&
+      event->selection == CompositingSelection(XDisplay()) && repaint_) {
+    repaint_();
+  }
+  return false;
+}
 
 void TBackdrop::Forget() {
   if (!request_) return;
@@ -179,12 +234,7 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
   // The part of the window the picture covers, in GL's bottom-up window pixels.
   glViewport(part_.x() - window_.x(), window_.bottom() - part_.bottom(), part_.width(),
              part_.height());
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushIdentityMatrices();
   // The desktop over the frame at 1 - a: frame x a + desktop x (1 - a).
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -201,9 +251,7 @@ void TBackdrop::DrawOver(std::uint8_t opacity) {
   glTexCoord2f(0, bottom_);
   glVertex2f(-1, -1);
   glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PopIdentityMatrices();
   glPopAttrib();
 }
 
@@ -215,30 +263,8 @@ bool TBackdrop::BeginMix(std::uint8_t opacity, const int (&viewport)[4]) {
     glPopAttrib();
     return false;
   }
-  glEnable(GL_TEXTURE_2D);
-  // frame x a + desktop x (1 - a), a the opacity.
-  const GLfloat mix[4] = {0, 0, 0, static_cast<GLfloat>(opacity) / 255};
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, mix);
-  // A point of the viewport to its window pixel (GL's, from the bottom left), then
-  // to the picture's texel, whose rows run from the top.
-  const auto [x, y, width, height] = viewport;
-  const auto across = static_cast<GLfloat>(window_.width()) / right_;
-  const auto down = static_cast<GLfloat>(window_.height()) / bottom_;
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(
-      (static_cast<GLfloat>(x) + static_cast<GLfloat>(width) / 2) / across,
-      (static_cast<GLfloat>(window_.height() - y) - static_cast<GLfloat>(height) / 2) / down, 0);
-  glScalef(static_cast<GLfloat>(width) / 2 / across, -static_cast<GLfloat>(height) / 2 / down, 1);
+  BeginFadeMix(static_cast<GLfloat>(opacity) / 255, viewport, window_.width(), window_.height(),
+               right_, bottom_);
   return true;
 }
 
@@ -249,6 +275,26 @@ void TBackdrop::EndMix() {
   glPopAttrib();
 }
 
+void TBackdrop::Swapped(std::uint8_t opacity) {
+  // Not on the first frame: the first swap is the start-up's, and waits for nothing more.
+  if (swaps_ == 2 || ++swaps_ < 2) return;
+  int viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!BeginMix(opacity, viewport)) return;
+  // One pixel in a corner, with the calls the frame's copies draw with.
+  glPushAttrib(GL_CURRENT_BIT);
+  glBegin(GL_POLYGON);
+  for (const auto& [x, y] : {std::pair{-1.F, -1.F}, {-0.999F, -1.F}, {-0.999F, -0.999F}}) {
+    glColor4f(1, 1, 1, 1);
+    glTexCoord4f(0, 0, 0, 1);
+    glMultiTexCoord2f(GL_TEXTURE1, x, y);
+    glVertex3f(x, y, 0);
+  }
+  glEnd();
+  glPopAttrib();
+  EndMix();
+}
+
 void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
@@ -257,9 +303,5 @@ void TBackdrop::Release() {
 
 bool CompositingManagerRuns() {
   Display* display = XDisplay();
-  if (!display) return false;
-  // The selection's name numbers the X screen; atoms last as long as the server.
-  static const Atom selection = XInternAtom(
-      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-  return XGetSelectionOwner(display, selection) != None;
+  return display && XGetSelectionOwner(display, CompositingSelection(display)) != None;
 }

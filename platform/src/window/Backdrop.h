@@ -2,22 +2,32 @@
 // and laid over the window's frames while it fades in where no compositing
 // manager blends it: the screen then shows each frame at the window's opacity
 // over the desktop, as a compositing manager would show it.
+//
+// A compositing manager that stops hands every window back to the X server with
+// what was last drawn in it, the frame at full strength, and one that starts
+// shows the frame blended once more: until the window is drawn again its frame is
+// wrong either way. The picture is therefore taken whether one runs or not, and
+// the window is asked to repaint as soon as the selection that says so changes
+// hands, rather than at its next frame.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
-class TBackdrop {
+class TBackdrop final : public QAbstractNativeEventFilter {
  public:
   // Asks the X server for the picture of the screen within a window's bounds
   // (device pixels on the root window) and returns at once: the server takes
   // the picture before it maps the window, and the picture arrives while the
   // first frame is made. None where the screen cannot be read: off the root,
   // or under Xwayland, whose root window is not what the screen shows.
-  static std::unique_ptr<TBackdrop> Take(const QRect& window);
-  ~TBackdrop();
+  // `repaint` is called whenever a compositing manager starts or stops.
+  static std::unique_ptr<TBackdrop> Take(const QRect& window, std::function<void()> repaint);
+  ~TBackdrop() override;
   TBackdrop(const TBackdrop&) = delete;
   TBackdrop& operator=(const TBackdrop&) = delete;
 
@@ -35,12 +45,23 @@ class TBackdrop {
   bool BeginMix(std::uint8_t opacity, const int (&viewport)[4]);
   // Puts back every state BeginMix changed.
   void EndMix();
+  // Where a compositing manager blends the fade, the second frame pays once what
+  // mixing costs the first time, so that the repaint once it stops costs a frame:
+  // it is kept to have its polygons worked out (llvmpipe's code for the feedback),
+  // and after its swap, in the back buffer the next frame clears, the picture is
+  // uploaded and a pixel is drawn mixed (llvmpipe's code for the mix).
+  bool WarmsUp() const { return swaps_ == 1; }
+  // After each swap of a frame that was not mixed with the picture.
+  void Swapped(std::uint8_t opacity);
   // Frees its texture, if it made one, in the current context.
   void Release();
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   TBackdrop(const QRect& window, const QRect& part, unsigned request)
       : window_(window), part_(part), request_(request) {}
+  void WatchCompositingManager(std::function<void()> repaint);
   bool Upload();
   // The picture's texture, uploaded on the active unit if it was not yet.
   bool Bound();
@@ -51,6 +72,9 @@ class TBackdrop {
   std::optional<unsigned> request_;  // the X request the picture answers, until uploaded
   unsigned texture_ = 0;             // 0 until uploaded
   float right_ = 1, bottom_ = 1;     // where the picture ends in its texture
+  int swaps_ = 0;  // of frames not mixed with it, counted up to the one that warms up
+  std::function<void()> repaint_;
+  int ownerChange_ = -1;  // XFixes' selection notify event; -1 without the extension
 };
 
 // Whether a compositing manager blends the windows of the program's screen now.

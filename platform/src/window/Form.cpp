@@ -16,6 +16,7 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "HostWindow.h"
+#include "KeyboardHold.h"
 #include "Keys.h"
 #include "Monitors.h"
 #include "QtLook.h"
@@ -52,6 +53,7 @@ class TForm::Impl {
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
   std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
+  TKeyboardHold keyboard;                      // while it covers the screen
 };
 
 namespace {
@@ -313,6 +315,7 @@ void TForm::Show() {
 // the window that last had the focus), windows that nothing then destroys.
 void TForm::Close() {
   impl_->widget->hide();
+  impl_->keyboard.HoldFor(0);
   impl_->monitors->Hide();
   impl_->Closed();
 }
@@ -502,6 +505,7 @@ void TForm::ShowInState() {
     ApplyBounds();
   }
   CoverMonitors();
+  impl_->keyboard.HoldFor(FullScreen() ? w->internalWinId() : 0);
 }
 
 namespace {

@@ -231,6 +231,7 @@ void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
                    opacity_);
   }
   context.swapBuffers(this);
+  if (backdrop_ && !mixed) backdrop_->Swapped(opacity_);
 }
 
 QOpenGLContext* TDeviceContext::CopyContext(QOpenGLContext& frames) {
@@ -274,7 +275,7 @@ void TDeviceContext::showEvent(QShowEvent* event) {
   if (shownBefore_) return;
   shownBefore_ = true;
   if (opacity_ < 255 && (!own_ || !own_->shownBefore_ || own_->FadesOverBackdrop())) {
-    backdrop_ = TBackdrop::Take(ScreenBounds());
+    backdrop_ = TBackdrop::Take(ScreenBounds(), [this] { Invalidate(); });
   }
 }
 

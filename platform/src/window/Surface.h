@@ -71,6 +71,8 @@ class TDeviceContext : public QWindow {
   // while the surface fades in without a compositing manager; freed (in the
   // current context) once the surface is opaque or no longer where it was taken.
   TBackdrop* FadingOver();
+  // Whether the frame about to be drawn prepares mixing ahead of need (TBackdrop::WarmsUp).
+  bool WarmsUpMix() const { return backdrop_ && backdrop_->WarmsUp(); }
   // Shows what the context, current on this surface, drew on it: every frame of
   // every surface of the form goes on the screen through here. While the surface
   // fades in over its desktop picture, the picture is blended over the frame
