@@ -13,6 +13,7 @@
 #include <QOpenGLContext>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -77,30 +78,8 @@ TColor PixelOf(WId window, int x, int y) {
   return colour;
 }
 
-// A window of one colour in the screen's top left corner, painted by the X server.
-class BrightWindow {
- public:
-  static constexpr int kSide = 300;
-  static constexpr std::uint8_t kRed = 250, kGreen = 210, kBlue = 160;
-
-  BrightWindow() {
-    Display* display = XDisplay();
-    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kSide, kSide, 0, 0,
-                                  (kRed << 16) | (kGreen << 8) | kBlue);
-    XMapWindow(display, window_);
-    XSync(display, False);
-    RunEventsFor(100);
-  }
-  ~BrightWindow() {
-    XDestroyWindow(XDisplay(), window_);
-    XSync(XDisplay(), False);
-  }
-  BrightWindow(const BrightWindow&) = delete;
-  BrightWindow& operator=(const BrightWindow&) = delete;
-
- private:
-  Window window_;
-};
+// The bright window's side.
+constexpr int kBrightSide = 300;
 
 // The form's own surface, which is never shown, a surface covering the screen for
 // it, and a context for the form's frames, current on an offscreen surface.
@@ -207,7 +186,7 @@ TEST_F(CoveringSurface, AFrameKeptWithoutDrawingLeavesTheContextAsDrawingItWould
 // below 255 shows its frames blended over what it covered, as the form's own
 // surface does, until it is opaque.
 TEST_F(CoveringSurface, FadesInOverTheDesktopItCovered) {
-  const BrightWindow bright;
+  const BrightWindow bright(kBrightSide, kBrightSide);
   covering.SetOpacity(128);
   Cover();
   QOpenGLContext* context = covering.CopyContext(frames);
@@ -221,11 +200,11 @@ TEST_F(CoveringSurface, FadesInOverTheDesktopItCovered) {
     context->doneCurrent();
     XSync(XDisplay(), False);
   };
-  const int inside = BrightWindow::kSide / 2;
+  const int inside = kBrightSide / 2;
   swapBlackFrame(128);
   const TColor blended = PixelOf(covering.winId(), inside, inside);
   const double under = 1 - 128 / 255.0;
-  const int desktop[] = {BrightWindow::kRed, BrightWindow::kGreen, BrightWindow::kBlue};
+  const std::array<int, 3> desktop = BrightWindow::Bright().rgb;
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR((blended >> (8 * i)) & 0xFF, desktop[i] * under, 2)
         << "channel " << i << " of " << Name(blended);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
 #include "Form1.h"
+#include "FormOwner.h"
 #include "Settings.h"
 #include "Surface.h"
 #include "TestSupport.h"
@@ -34,26 +34,6 @@ constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 480;
 // checked row by row at it.
 constexpr int kBrightRows = 300;
 
-// The bright colour (250, 210, 160) as the screen holds it: its pixel, and its red,
-// green and blue on 0..255, which a screen of fewer bits rounds.
-struct Colour {
-  unsigned long pixel;
-  std::array<int, 3> rgb;
-};
-
-const Colour& Bright() {
-  static const Colour bright = [] {
-    Display* display = XDisplay();
-    XColor colour{};
-    colour.red = 250 * 257;
-    colour.green = 210 * 257;
-    colour.blue = 160 * 257;
-    XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
-    return Colour{colour.pixel, {colour.red >> 8, colour.green >> 8, colour.blue >> 8}};
-  }();
-  return bright;
-}
-
 // How far a channel may be off: the blend's rounding, and on a screen of fewer
 // bits than 8 a channel also half a step of its own.
 int Tolerance() {
@@ -61,25 +41,11 @@ int Tolerance() {
   return tolerance;
 }
 
-// A window of one colour under the top left of the program's, painted by the X
-// server itself; the rest covers the black root.
-class BrightWindow {
+// The bright window under the top left of the program's; the rest covers the
+// black root.
+class BrightDesktop : BrightWindow {
  public:
-  BrightWindow() {
-    Display* display = XDisplay();
-    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kLeft + kWidth / 2,
-                                  kTop + kBrightRows, 0, 0, Bright().pixel);
-    XMapWindow(display, window_);
-    XSync(display, False);
-    RunEventsFor(100);
-  }
-  ~BrightWindow() {
-    XDestroyWindow(XDisplay(), window_);
-    XSync(XDisplay(), False);
-  }
-
- private:
-  Window window_;
+  BrightDesktop() : BrightWindow(kLeft + kWidth / 2, kTop + kBrightRows) {}
 };
 
 // Starts the program in a window over the bright one, still, at opacity 0, with
@@ -154,7 +120,8 @@ std::array<int, 3> Blended(std::uint8_t opacity, const std::array<int, 3>& frame
   const double under = 1 - opacity / 255.0;
   std::array<int, 3> blended{};
   for (int i = 0; i < 3; ++i) {
-    blended[i] = static_cast<int>(std::lround(Bright().rgb[i] * under + frame[i] * (1 - under)));
+    blended[i] = static_cast<int>(
+        std::lround(BrightWindow::Bright().rgb[i] * under + frame[i] * (1 - under)));
   }
   return blended;
 }
@@ -208,7 +175,7 @@ std::vector<GLuint> TexturesInUse() {
 }  // namespace
 
 TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   TForm1& form = StartOverTheDesktop(harness, dir);
@@ -229,7 +196,7 @@ TEST(Fade, EachFrameShowsOverTheDesktopAtTheWindowsOpacity) {
 // The frame is mixed with the picture as it is drawn again at the swap: every
 // state is then as the frame's own calls left it, on either texture unit.
 TEST(Fade, TheBlendPutsBackEveryStateTheFramesRelyOn) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   TForm1& form = StartOverTheDesktop(harness, dir, RGB(20, 40, 90));
@@ -284,7 +251,7 @@ TEST(Fade, TheBlendPutsBackEveryStateTheFramesRelyOn) {
 }
 
 TEST(Fade, OnceOpaqueThePictureIsFreedAndFramesAreTheirOwn) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   TForm1& form = StartOverTheDesktop(harness, dir);
@@ -303,7 +270,7 @@ TEST(Fade, OnceOpaqueThePictureIsFreedAndFramesAreTheirOwn) {
 }
 
 TEST(Fade, AWindowMovedDuringTheFadeShowsItsFramesAsTheyAre) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   TForm1& form = StartOverTheDesktop(harness, dir);
@@ -314,7 +281,7 @@ TEST(Fade, AWindowMovedDuringTheFadeShowsItsFramesAsTheyAre) {
 }
 
 TEST(Fade, ACompositingManagerThatComesOrGoesIsFollowed) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   TForm1& form = StartOverTheDesktop(harness, dir);
@@ -329,7 +296,7 @@ TEST(Fade, ACompositingManagerThatComesOrGoesIsFollowed) {
 }
 
 TEST(Fade, AWindowThatStartsWithACompositingManagerBlendsOnceItGoes) {
-  BrightWindow desktop;
+  const BrightDesktop desktop;
   TempDir dir;
   FormHarness harness(dir.path());
   auto compositor = std::make_unique<CompositingManagerStandIn>();
@@ -344,18 +311,18 @@ TEST(Fade, AWindowThatStartsWithACompositingManagerBlendsOnceItGoes) {
 TEST(Fade, InAHostsWindowFramesAreAtFullStrengthFromTheFirst) {
   Display* display = XDisplay();
   const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), kLeft, kTop, kWidth,
-                                          kHeight, 0, 0, Bright().pixel);
+                                          kHeight, 0, 0, BrightWindow::Bright().pixel);
   XMapWindow(display, host);
   XSync(display, False);
   RunEventsFor(100);
-  Application->SetHostWindow(host);
   {
+    TFormOwner hosting;
+    hosting.hostWindow = host;
     TempDir dir;
     FormHarness harness(dir.path());
     TForm1& form = StartOverTheDesktop(harness, dir);
     ExpectNear(SwapBlackFrameAt(form, 1), {0, 0, 0});
   }
-  Application->SetHostWindow(0);
   XDestroyWindow(display, host);
   XSync(display, False);
 }

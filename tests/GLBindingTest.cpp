@@ -28,12 +28,13 @@ TEST(GLBindingTest, CallsWithoutAWindowFail) {
 TEST(GLBindingTest, TheDriverIsLoadedOnceAwaited) {
   const std::string driver = MesaDriverFile();
   if (!std::filesystem::exists(driver)) GTEST_SKIP() << "no Mesa driver at " << driver;
-  PreloadMesaDriver();
-  AwaitMesaDriver();
+  TMesaDriver loading;
+  loading.Preload();
+  loading.Await();
   void* loaded = dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_NE(loaded, nullptr) << driver << " is not loaded";
   if (loaded) dlclose(loaded);
-  AwaitMesaDriver();  // a second wait returns at once
+  loading.Await();  // a second wait returns at once
 }
 
 }  // namespace

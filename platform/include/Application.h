@@ -18,10 +18,12 @@
 #include "Form.h"
 #include "Host.h"
 
+struct TPlatformState;
+
 class TApplication final {
  public:
   // Receives each error report, its title and text as shown, in UTF-8; the
-  // default shows a message box with a stop icon and an OK button.
+  // default (and null) shows a message box with a stop icon and an OK button.
   using TReporter = std::function<void(const std::string& title, const std::string& text)>;
 
   TApplication();
@@ -61,7 +63,7 @@ class TApplication final {
   // Where the system cannot tell the program's path (one past its path limit),
   // the path the program was started by (argv[0]) stands for it, made absolute.
   void StartedAs(const char* path);
-  void SetExeName(std::string name) { exeName_ = std::move(name); }
+  void SetExeName(std::string name);
 
   // The program's icon, a PNG picture for each size that task bars and window
   // switchers choose from; every window the program maps carries it.
@@ -71,17 +73,16 @@ class TApplication final {
 
   // The window that forms created from now on are drawn into, owned by another
   // program (Host.h); 0, the default, gives each a top-level window of its own.
-  void SetHostWindow(TWindowId window) { hostWindow_ = window; }
+  void SetHostWindow(TWindowId window);
 
   // The standard error report. While one is shown, and once a termination signal
   // came, errors go to standard error instead.
   void ShowException(const std::exception& error);
-  void SetReporter(TReporter reporter) { reporter_ = std::move(reporter); }
+  void SetReporter(TReporter reporter);
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
-  // Closing the main form ends the message loop.
-  void FormClosed(const TForm& form);
+  void ShowTitle();
   // The X display went away: the forms' shutdown runs without it.
   void ShutDownWithoutDisplay();
   // Says the program needs an X display, or (screenMissing) the screen DISPLAY
@@ -90,17 +91,14 @@ class TApplication final {
   void ShowIcon() const;
 
   struct Impl;
+  std::unique_ptr<TPlatformState> state_;
   std::unique_ptr<Impl> qt_;
   std::string exeName_;
   std::vector<std::unique_ptr<TForm>> forms_;
   std::vector<std::span<const std::uint8_t>> icon_;
-  TReporter reporter_;
-  TWindowId hostWindow_ = 0;
   // The form whose shutdown is running, out of forms_ by then.
   TForm* destroying_ = nullptr;
   bool closing_ = false;
-  bool reporting_ = false;
-  bool signalled_ = false;
 };
 
 extern TApplication* Application;

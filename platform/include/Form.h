@@ -27,7 +27,6 @@
 
 #include "Controls.h"
 #include "Graphics.h"
-#include "Host.h"
 
 class TDeviceContext;
 using HDC = TDeviceContext*;
@@ -48,27 +47,10 @@ struct TCanvas {
   HDC Handle = nullptr;  // the drawing surface's device context
 };
 
-class TForm;
-
-// What a form asks of the application that owns it (Application.h).
-struct TFormOwner {
-  // The window the form is drawn into, owned by another program; 0 for a window
-  // of the form's own.
-  std::function<TWindowId()> WindowToDrawInto;
-  // What task bars and window lists call the form's window.
-  std::function<std::string()> ListedName;
-  // The form's window closed, or another client destroyed it.
-  std::function<void(const TForm& form)> WindowClosed;
-};
-
 class TForm : public TWinControl {
  public:
   TForm();
   ~TForm() override;
-
-  // The forms' owner, set by the application as it is made. Without one a form
-  // has a window of its own, its closing ends nothing and lists show no name.
-  static TFormOwner& Owner();
 
   // Runs OnCreate (the start-up sequence) and OnDestroy (the shutdown sequence),
   // each once. A shutdown that the X display's going cuts short (from inside one
@@ -83,7 +65,7 @@ class TForm : public TWinControl {
   void Close();
 
   // The name a window frame shows; without a frame, the window is named by what
-  // task bars list it as (TFormOwner::ListedName).
+  // task bars list it as: the application's title.
   void SetCaption(const std::string& caption);
 
   int Left() const;

@@ -12,6 +12,7 @@ from program import OPAQUE, Failure, expect, opacity
 
 SKY = (20, 40, 90)  # dark, and each channel its own, so a swapped channel shows
 BRIGHT = (250, 220, 170)
+ROOT = (0, 0, 0)  # the bare root window
 # Under part of the program's window; the black root under the rest: both show
 # through, and a picture laid out of place would show the bright one in the wrong place.
 BRIGHT_BOUNDS = (160, 140, 800, 640)  # left, top, width, height
@@ -63,6 +64,19 @@ def _pixel(shot, x, y):
     return shot.red[i], shot.green[i], shot.blue[i]
 
 
+def _compared(desktop, area):
+    """The sampled points in area where the desktop shot shows the bright window or the
+    bare root."""
+    return [p for p in _samples(area) if _pixel(desktop, *p) in (BRIGHT, ROOT)]
+
+
+def desktop_back(desk, desktop):
+    """Whether the screen shows the desktop shot again where check_blend compares them."""
+    shot = desk.shot()
+    return all(_pixel(shot, *p) == _pixel(desktop, *p)
+               for p in _compared(desktop, (0, 0, desktop.width, desktop.height)))
+
+
 def blend(step, desktop):
     a = step / 255
     return tuple(s * a + d * (1 - a) for s, d in zip(SKY, desktop))
@@ -70,8 +84,11 @@ def blend(step, desktop):
 
 def check_blend(desktop, stage, what, area=(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)):
     """Every sampled pixel of the stage is the sky blended over the desktop shot before
-    the program started, at one step the frame may have been drawn at; returns it."""
-    points = _samples(area)
+    the program started, at one step the frame may have been drawn at; returns it.
+    Sampled are the bright window and the bare root: a window manager redraws the
+    bright window's frame as the focus moves to the program, before or after the
+    program takes its picture of what lies under each of its windows."""
+    points = _compared(desktop, area)
     pairs = [(_pixel(stage.shot, x, y), _pixel(desktop, x, y)) for x, y in points]
 
     def worst(step):

@@ -14,7 +14,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import program
 from desktop import wait_for
-from fade import SKY, Stage, bright_desktop, check_blend, step_of
+from fade import SKY, Stage, bright_desktop, check_blend, desktop_back, step_of
 from fade import files as fading_files
 from fixtures import SETTINGS_FILE, SKY_FILE, marker_sky, settings_bytes
 from monitors import Monitor, MonitorDesktop
@@ -348,15 +348,22 @@ class Monitors(MonitorCase):
         desktop = bright_desktop(self, desk)
         for scale in ("1", "1.5", "2"):
             with self.subTest(scale=scale):
+                # Each run starts on the desktop alone, never over a program a failed
+                # check left running.
+                wait_for(lambda: desktop_back(desk, desktop), 5, "the desktop to show again")
                 prog = self.program(fading_files()).start(env={"QT_SCALE_FACTOR": scale})
-                window = prog.main_window()
-                wait_for(lambda: all(self.surfaces(prog, layout)), 5, "a window on every monitor")
-                for at, what in ((20, "about 20 steps in"), (128, "half way")):
-                    stage = Stage(desk, window, at)
-                    for m in layout:
-                        check_blend(desktop, stage, f"scale {scale}, {what}, on {m}",
-                                    (m.left, m.top, m.left + m.width, m.top + m.height))
-                prog.close_with_key("q")
+                try:
+                    window = prog.main_window()
+                    wait_for(lambda: all(self.surfaces(prog, layout)), 5,
+                             "a window on every monitor")
+                    for at, what in ((20, "about 20 steps in"), (128, "half way")):
+                        stage = Stage(desk, window, at)
+                        for m in layout:
+                            check_blend(desktop, stage, f"scale {scale}, {what}, on {m}",
+                                        (m.left, m.top, m.left + m.width, m.top + m.height))
+                    prog.close_with_key("q")
+                finally:
+                    prog.stop()
 
     def test_full_screen_off_and_on_during_the_fade_leaves_the_monitors_at_one_strength(self):
         # The main window, moved by the change, shows its frames as they are from then

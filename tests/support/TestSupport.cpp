@@ -130,6 +130,33 @@ CompositingManagerStandIn::~CompositingManagerStandIn() {
   XSync(XDisplay(), False);
 }
 
+const BrightWindow::Colour& BrightWindow::Bright() {
+  static const Colour bright = [] {
+    Display* display = XDisplay();
+    XColor colour{};
+    colour.red = 250 * 257;
+    colour.green = 210 * 257;
+    colour.blue = 160 * 257;
+    XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+    return Colour{colour.pixel, {colour.red >> 8, colour.green >> 8, colour.blue >> 8}};
+  }();
+  return bright;
+}
+
+BrightWindow::BrightWindow(int width, int height) {
+  Display* display = XDisplay();
+  window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+                                Bright().pixel);
+  XMapWindow(display, window_);
+  XSync(display, False);
+  RunEventsFor(100);
+}
+
+BrightWindow::~BrightWindow() {
+  XDestroyWindow(XDisplay(), window_);
+  XSync(XDisplay(), False);
+}
+
 FormHarness::FormHarness(const std::string& dir) {
   Application->SetExeName(dir + "/skyturn");
   Application->SetReporter(

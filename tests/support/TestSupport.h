@@ -3,6 +3,7 @@
 // harness.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,28 @@ class CompositingManagerStandIn {
   ~CompositingManagerStandIn();
   CompositingManagerStandIn(const CompositingManagerStandIn&) = delete;
   CompositingManagerStandIn& operator=(const CompositingManagerStandIn&) = delete;
+
+ private:
+  unsigned long window_;
+};
+
+// A window of one bright colour, (250, 210, 160), in the screen's top left corner,
+// painted by the X server itself: the desktop that a fade blends over.
+class BrightWindow {
+ public:
+  // The colour as the screen holds it: its pixel, and its red, green and blue on
+  // 0..255, which a screen of fewer bits rounds.
+  struct Colour {
+    unsigned long pixel;
+    std::array<int, 3> rgb;
+  };
+  static const Colour& Bright();
+
+  // Mapped, and drawn before it returns.
+  BrightWindow(int width, int height);
+  ~BrightWindow();
+  BrightWindow(const BrightWindow&) = delete;
+  BrightWindow& operator=(const BrightWindow&) = delete;
 
  private:
   unsigned long window_;

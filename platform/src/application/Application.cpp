@@ -4,10 +4,9 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPixmap>
+#include <QWidget>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -16,10 +15,8 @@
 #include <memory>
 #include <string_view>
 
-#include "EventGuard.h"
 #include "Form.h"
-#include "MesaDriver.h"
-#include "SysUtils.h"
+#include "PlatformState.h"
 #include "Termination.h"
 #include "Unicode.h"
 #include "Visibility.h"
@@ -56,30 +53,6 @@ void PrepareEnvironment() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-void ShowMessageBox(const std::string& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                  QString::fromStdString(text), QMessageBox::Ok);
-  // The program's window stays on top of everything; its reports must show above it.
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
-}
-
-// A file name as the user knows it: the system's decoding of its bytes.
-QString ShownFileName(std::string_view name) {
-  return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-}
-
-// An error's text as a report shows it: windows-1251, but for the file name at
-// its end, with a full stop added when the last character sorts after one.
-QString ShownText(const std::exception& error) {
-  const std::string_view message = error.what();
-  const auto* named = dynamic_cast<const Exception*>(&error);
-  const std::string_view name = named ? named->FileName() : std::string_view();
-  QString text = ToQString(message.substr(0, message.size() - name.size())) + ShownFileName(name);
-  if (!text.isEmpty() && text.back() > u'.') text += u'.';
-  return text;
-}
-
 }  // namespace
 
 struct TApplication::Impl : QApplication {
@@ -89,12 +62,9 @@ struct TApplication::Impl : QApplication {
 TApplication* Application = &theApplication;
 
 // The forms and controls run their handlers under this application's guard, and
-// every form made from now on asks it for its window and its name.
-TApplication::TApplication() : exeName_(OwnPath()), reporter_(ShowMessageBox) {
-  SetErrorReport([this](const std::exception& error) { ShowException(error); });
-  TForm::Owner() = {.WindowToDrawInto = [this] { return hostWindow_; },
-                    .ListedName = [this] { return Title(); },
-                    .WindowClosed = [this](const TForm& form) { FormClosed(form); }};
+// every form made from now on is told its window and its name.
+TApplication::TApplication() : state_(std::make_unique<TPlatformState>()), exeName_(OwnPath()) {
+  ShowTitle();
 }
 
 // Run ends with Finalize. Destroying Qt here, after its own static objects, would
@@ -124,7 +94,7 @@ void TApplication::Initialize() {
   // not wait for the driver. The driver's load holds the dynamic loader's lock,
   // so it starts once Qt has loaded its own plugins, which would otherwise wait.
   QAccessible::isActive();
-  PreloadMesaDriver();
+  state_->mesa.Preload();
   QApplication::setApplicationName(QString::fromLatin1(kWindowClass));
   ShowIcon();
   // The main form's closing ends the loop, not the last window's: an error report
@@ -169,6 +139,7 @@ void TApplication::NoDisplay(bool screenMissing) const {
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
   WatchTerminationSignals([this] { Terminate(); });
   forms_.push_back(std::move(form));
+  state_->forms.mainForm = MainForm();
   forms_.back()->DoCreate();
 }
 
@@ -176,11 +147,11 @@ void TApplication::Run() {
   TForm* main = MainForm();
   if (main && !closing_) {
     // A screen saver's host blanks and unblanks the screen itself.
-    if (!hostWindow_) EndScreenSaverBlanking();
+    if (!state_->forms.hostWindow) EndScreenSaverBlanking();
     main->Show();
     QApplication::exec();
   }
-  EndRun();
+  state_->guard.EndRun();
   while (!forms_.empty()) DestroyForm(forms_.back().get());
   Finalize();
 }
@@ -191,7 +162,7 @@ void TApplication::Finalize() { qt_.reset(); }
 void TApplication::Terminate() {
   // A report waiting for its OK would hold the end up, the shutdown's too; the
   // reports from now on go to standard error alone.
-  signalled_ = true;
+  state_->guard.Silence();
   if (QWidget* report = QApplication::activeModalWidget()) report->close();
   if (closing_ || Terminated()) return;
   closing_ = true;
@@ -208,7 +179,7 @@ void TApplication::ShutDownWithoutDisplay() {
     std::fprintf(stderr, "%s: the X display %s went away\n", Title().c_str(),
                  DisplayName().c_str());
   }
-  EndRun();
+  state_->guard.EndRun();
   // A shutdown under way when the display went (a session's end sends SIGTERM as
   // its X server goes) goes on after the step it was in.
   if (destroying_) destroying_->DoDestroy();
@@ -216,13 +187,7 @@ void TApplication::ShutDownWithoutDisplay() {
   for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) (*form)->DoDestroy();
 }
 
-bool TApplication::Terminated() const { return RunIsOver(); }
-
-// NOTE: exit, not quit: quit first asks every window to close, and Qt refuses that to
-// a window inside another program's window, so the loop would go on.
-void TApplication::FormClosed(const TForm& form) {
-  if (MainForm() == &form) QCoreApplication::exit(0);
-}
+bool TApplication::Terminated() const { return state_->guard.RunIsOver(); }
 
 void TApplication::DestroyForm(TForm* form) {
   const auto owned =
@@ -231,6 +196,7 @@ void TApplication::DestroyForm(TForm* form) {
   // Out of the list while its shutdown runs: it is the main form no longer.
   const std::unique_ptr<TForm> destroyed = std::move(*owned);
   forms_.erase(owned);
+  state_->forms.mainForm = MainForm();
   destroying_ = destroyed.get();
   destroyed->DoDestroy();
   destroying_ = nullptr;
@@ -239,7 +205,7 @@ void TApplication::DestroyForm(TForm* form) {
 void TApplication::StartedAs(const char* path) {
   if (!exeName_.empty() || !path || !std::strchr(path, '/')) return;
   if (path[0] == '/') {
-    exeName_ = path;
+    SetExeName(path);
     return;
   }
   // glibc finds a current folder longer than PATH_MAX too, but a folder that long
@@ -247,7 +213,24 @@ void TApplication::StartedAs(const char* path) {
   // folder that the program never leaves, still reaches it.
   std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
   const std::string absolute = here ? std::string(here.get()) + "/" + path : path;
-  exeName_ = absolute.rfind('/') < PATH_MAX ? absolute : path;
+  SetExeName(absolute.rfind('/') < PATH_MAX ? absolute : path);
+}
+
+void TApplication::SetExeName(std::string name) {
+  exeName_ = std::move(name);
+  ShowTitle();
+}
+
+// The reports and the forms' window lists show the title.
+void TApplication::ShowTitle() {
+  state_->guard.SetTitle(Title());
+  state_->forms.listedName = Title();
+}
+
+void TApplication::SetHostWindow(TWindowId window) { state_->forms.hostWindow = window; }
+
+void TApplication::SetReporter(TReporter reporter) {
+  state_->guard.SetReporter(std::move(reporter));
 }
 
 std::string TApplication::Title() const {
@@ -257,28 +240,4 @@ std::string TApplication::Title() const {
   return (name.left(1) + name.mid(1).toLower()).toStdString();
 }
 
-void TApplication::ShowException(const std::exception& error) {
-  const std::string text = ShownText(error).toStdString();
-  // The report's text is the system's own; the file it is about goes beside it.
-  // A text that ends with the file's name names it already.
-  const auto* about = dynamic_cast<const Exception*>(&error);
-  const std::string file = about ? about->File() : std::string();
-  const std::string where = about && about->FileName().empty() ? file + ": " : "";
-  const auto* io = dynamic_cast<const EInOutError*>(&error);
-  const std::string words = io && !io->SystemWords.empty() ? " (" + io->SystemWords + ")" : "";
-  if (!file.empty()) {
-    std::fprintf(stderr, "%s: %s%s%s\n", Title().c_str(), where.c_str(), text.c_str(),
-                 words.c_str());
-  }
-  // Timers go on while a report waits for its OK; a fault that repeats on every
-  // tick would otherwise stack reports faster than anyone can close them.
-  if (reporting_ || signalled_ || DisplayLost()) {
-    if (file.empty()) {
-      std::fprintf(stderr, "%s: %s%s\n", Title().c_str(), text.c_str(), words.c_str());
-    }
-    return;
-  }
-  reporting_ = true;
-  reporter_(Title(), text);
-  reporting_ = false;
-}
+void TApplication::ShowException(const std::exception& error) { state_->guard.Report(error); }

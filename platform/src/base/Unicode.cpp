@@ -1,5 +1,6 @@
 #include "Unicode.h"
 
+#include <QFile>
 #include <QList>
 
 #include "Cp1251.h"
@@ -19,4 +20,8 @@ std::string FromQString(const QString& text) {
     out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
   }
   return out;
+}
+
+QString ShownFileName(std::string_view name) {
+  return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }

@@ -9,3 +9,5 @@
 QString ToQString(std::string_view text);
 // Characters outside windows-1251 become '?'.
 std::string FromQString(const QString& text);
+// A file name as the user knows it: the system's decoding of its bytes.
+QString ShownFileName(std::string_view name);

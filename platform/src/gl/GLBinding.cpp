@@ -13,14 +13,22 @@
 #include "Termination.h"
 #include "XConnection.h"
 
-struct TRenderingContext {
-  // Stands in for a window that is not on the screen yet (declared first, so the
-  // context goes before it).
+// The context's frames go to the surface it is bound to, and to the form's other
+// surfaces that are seen as it is bound; which context is bound is Qt's current
+// context, so it cannot disagree with Qt's.
+struct TRenderingContext final : QOpenGLContext {
+  // Done on the hidden surface before that goes with the members.
+  ~TRenderingContext() override {
+    if (currentContext() == this) doneCurrent();
+  }
+
+  // Stands in for a window that is not on the screen yet.
   std::unique_ptr<QOffscreenSurface> hidden;
-  QOpenGLContext context;
   // For the form's other surfaces while any of them is seen, and for the own
   // surface while it fades in over its desktop picture.
   TFrameCopies copies;
+  // The form's other surfaces that the frame being made is also drawn on.
+  std::vector<TDeviceContext*> copiedTo;
   // The texture the program's calls go to: one of the share group, not the
   // context's own default texture, so that the other surfaces' contexts draw it.
   GLuint texture = 0;
@@ -56,16 +64,17 @@ std::string WhyNoContext() {
 QOffscreenSurface* EnsureHidden(TRenderingContext& context) {
   if (!context.hidden) {
     context.hidden = std::make_unique<QOffscreenSurface>();
-    context.hidden->setFormat(context.context.format());
+    context.hidden->setFormat(context.format());
     context.hidden->create();
   }
   return context.hidden.get();
 }
 
-// The context last made current, for the swap that ends its frame.
-TRenderingContext* bound = nullptr;
-// The form's other surfaces that the frame bound now is also drawn on.
-std::vector<TDeviceContext*> copiedTo;
+// The context made current by wglMakeCurrent, for the swap that ends its frame;
+// none while another is current (the covering surfaces' own, or none at all).
+TRenderingContext* Bound() {
+  return dynamic_cast<TRenderingContext*>(QOpenGLContext::currentContext());
+}
 
 }  // namespace
 
@@ -91,10 +100,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
 
 HGLRC wglCreateContext(HDC dc) {
   if (!dc) return nullptr;
-  AwaitMesaDriver();
+  if (TMesaDriver* driver = TMesaDriver::Current()) driver->Await();
   auto rc = std::make_unique<TRenderingContext>();
-  rc->context.setFormat(dc->requestedFormat());
-  if (!rc->context.create()) {
+  rc->setFormat(dc->requestedFormat());
+  if (!rc->create()) {
     SayWhy(WhyNoContext());
     return nullptr;
   }
@@ -102,16 +111,15 @@ HGLRC wglCreateContext(HDC dc) {
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
-  if (bound && QOpenGLContext::currentContext() == &bound->context) bound->copies.Abandon();
-  bound = nullptr;
+  if (TRenderingContext* bound = Bound()) bound->copies.Abandon();
   if (!context) {
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     return TRUE;
   }
   if (!dc) return FALSE;
   dc->EnsureNative();
-  bound = context;
-  copiedTo = dc->OthersSeen();
+  context->copiedTo = dc->OthersSeen();
+  const std::vector<TDeviceContext*>& copiedTo = context->copiedTo;
   // NOTE: Mesa sizes a window's buffers when the window is first bound and again only
   // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
   // after it is shown would fill only that corner. Until the window is on the
@@ -120,7 +128,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   // other monitors' surfaces show is made there too, and kept for them.
   const bool here = dc->isExposed() && (copiedTo.empty() || dc->Seen());
   QSurface* target = here ? static_cast<QSurface*>(dc) : EnsureHidden(*context);
-  if (!context->context.makeCurrent(target)) return FALSE;
+  if (!context->makeCurrent(target)) return FALSE;
   if (!context->texture) {
     glGenTextures(1, &context->texture);
     glBindTexture(GL_TEXTURE_2D, context->texture);
@@ -137,7 +145,6 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
 
 BOOL wglDeleteContext(HGLRC context) {
   if (!context) return FALSE;
-  if (bound == context) bound = nullptr;
   // Deleting it would ask a display that is gone; the process is ending.
   if (!DisplayLost()) delete context;
   return TRUE;
@@ -147,12 +154,13 @@ BOOL SwapBuffers(HDC dc) {
   QOpenGLContext* current = QOpenGLContext::currentContext();
   if (!dc || !current) return FALSE;
   const bool here = current->surface() == dc && dc->isExposed();
-  if (bound && &bound->context == current && !dc->Monitor() && bound->copies.Keeping()) {
-    bound->copies.Show(*current, here ? dc : nullptr, copiedTo);
+  TRenderingContext* bound = Bound();
+  if (bound && !dc->Monitor() && bound->copies.Keeping()) {
+    bound->copies.Show(*current, here ? dc : nullptr, bound->copiedTo);
   } else if (here) {
     dc->Swap(*current);
   }
-  return here || !copiedTo.empty() ? TRUE : FALSE;
+  return here || (bound && !bound->copiedTo.empty()) ? TRUE : FALSE;
 }
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {

@@ -3,13 +3,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <thread>
-
-namespace {
-
-std::thread loader;
-
-}  // namespace
 
 std::string MesaDriverFile() {
   const char* paths = std::getenv("LIBGL_DRIVERS_PATH");
@@ -17,18 +10,18 @@ std::string MesaDriverFile() {
   return dir.substr(0, dir.find(':')) + "/swrast_dri.so";
 }
 
-void PreloadMesaDriver() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  loader = std::thread([driver = MesaDriverFile()] {
+void TMesaDriver::Preload() {
+  if (started_) return;
+  started_ = true;
+  loader_ = std::thread([driver = MesaDriverFile()] {
     static_cast<void>(dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL));
   });
-  // Runs before the thread object's own destructor, which would end the process
-  // on a thread still joinable.
-  std::atexit(AwaitMesaDriver);
+  // Before the static objects made until now go, the application among them.
+  std::atexit([] {
+    if (TMesaDriver* driver = Current()) driver->Await();
+  });
 }
 
-void AwaitMesaDriver() {
-  if (loader.joinable()) loader.join();
+void TMesaDriver::Await() {
+  if (loader_.joinable()) loader_.join();
 }

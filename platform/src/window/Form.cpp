@@ -11,6 +11,7 @@
 #include "ControlsImpl.h"
 #include "EventGuard.h"
 #include "FormImpl.h"
+#include "FormOwner.h"
 #include "QtLook.h"
 #include "Termination.h"
 #include "Wayland.h"
@@ -116,14 +117,18 @@ void TForm::Impl::WindowChanged() {
   windowEvents.Follow(static_cast<xcb_window_t>(widget->internalWinId()));
 }
 
+// NOTE: exit, not quit: quit first asks every window to close, and Qt refuses that to
+// a window inside another program's window, so the loop would go on.
 void TForm::Impl::Closed() {
-  if (const TFormOwner& owner = Owner(); owner.WindowClosed) owner.WindowClosed(*form);
+  const TFormOwner* owner = TFormOwner::Current();
+  if (owner && owner->mainForm == form) QCoreApplication::exit(0);
 }
 
 TForm::TForm() : Canvas(&canvas_), impl_(std::make_unique<Impl>(this)) {
   canvas_.Handle = impl_->surface;
   SetColor(clBlack);
-  if (const TWindowId host = Owner().WindowToDrawInto ? Owner().WindowToDrawInto() : 0) {
+  const TFormOwner* owner = TFormOwner::Current();
+  if (const TWindowId host = owner ? owner->hostWindow : 0) {
     impl_->EmbedIn(host);
   } else {
     ApplyWindowFlags();

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include "FormImpl.h"
+#include "FormOwner.h"
 #include "Unicode.h"
 #include "XConnection.h"
 
@@ -10,8 +11,8 @@ namespace {
 
 // What task bars and window lists call the form's window: the application title.
 QString ListedName() {
-  const TFormOwner& owner = TForm::Owner();
-  return QString::fromStdString(owner.ListedName ? owner.ListedName() : std::string());
+  const TFormOwner* owner = TFormOwner::Current();
+  return owner ? QString::fromStdString(owner->listedName) : QString();
 }
 
 }  // namespace
