@@ -16,14 +16,18 @@ set -euo pipefail
 # and says "Could NOT find XKB" when it is missing. The idle watcher's sources:
 # the X screen saver and X-Resource extensions through XCB, and the Wayland idle
 # protocols, whose client code wayland-scanner (libwayland-dev) writes from the
-# descriptions in wayland-protocols and plasma-wayland-protocols. dpkg-dev:
+# descriptions in wayland-protocols and plasma-wayland-protocols. Whether a
+# window is seen: the screen saver's and the monitor's power state (DPMS)
+# through XCB. dpkg-dev:
 # dpkg-buildflags, Debian's hardening flags, which the build takes as it is
 # configured. qt6-base-private-dev: Qt's interface to the Wayland surfaces
-# behind its windows. XFixes: the compositing manager's selection changing hands.
+# behind its windows. XFixes through XCB: the compositing manager's selection
+# changing hands.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
-  libxfixes-dev libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
-  libwayland-dev wayland-protocols plasma-wayland-protocols dpkg-dev qt6-base-private-dev
+  libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
+  libxcb-dpms0-dev libxcb-xfixes0-dev libwayland-dev wayland-protocols plasma-wayland-protocols
+  dpkg-dev qt6-base-private-dev
 )
 # Mesa's OpenGL, fonts that cover Cyrillic, and the private X server that make run
 # shows the sky on where there is no display.

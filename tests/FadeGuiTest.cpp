@@ -20,8 +20,8 @@
 #include "FormOwner.h"
 #include "Settings.h"
 #include "Surface.h"
-#include "Termination.h"
 #include "TestSupport.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>

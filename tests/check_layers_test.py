@@ -42,7 +42,7 @@ class CheckLayers(unittest.TestCase):
              "include includes src/window"),
             ("a folder README does not list", "src/extra/Extra.cpp", '#include "Form.h"',
              "src/extra is not in the list"),
-            ("a circle within one part", "src/window/Keys.h", '#include "Form.h"',
+            ("a circle within one part", "src/window/Monitors.h", '#include "Form.h"',
              "include each other in a circle"),
         ]
         for what, path, line, said in cases:

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Graphics.h"
-#include "Termination.h"  // XDisplay
 #include "TestSupport.h"
+#include "XConnection.h"
 
 class TForm1;
 

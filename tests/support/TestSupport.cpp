@@ -23,8 +23,8 @@
 #include "Application.h"
 #include "ControlsImpl.h"
 #include "Form1.h"
-#include "Termination.h"
 #include "Unicode.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>

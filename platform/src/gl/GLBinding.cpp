@@ -11,9 +11,7 @@
 #include "MesaDriver.h"
 #include "Surface.h"
 #include "Termination.h"
-
-// Last: Xlib's macros clash with Qt's names.
-#include <X11/Xlib.h>
+#include "XConnection.h"
 
 // The context's frames go to the surface it is bound to, and to the form's other
 // surfaces that are seen as it is bound; which context is bound is Qt's current
@@ -48,11 +46,12 @@ constexpr int kSurfaceDepth = 24;
 // What the display lacks for a context: an X server whose screen is too shallow
 // for the surface's colour (8 bits, say) offers no GLX at all.
 std::string WhyNoContext() {
-  Display* display = XDisplay();
-  int opcode = 0, event = 0, error = 0;
-  if (display && !XQueryExtension(display, "GLX", &opcode, &event, &error)) {
+  xcb_connection_t* c = XConnection();
+  const XReply<xcb_query_extension_reply_t> glx(
+      c ? xcb_query_extension_reply(c, xcb_query_extension(c, 3, "GLX"), nullptr) : nullptr);
+  if (glx && !glx->present) {
     std::string why = "the X display " + DisplayName() + " has no GLX extension";
-    const int depth = DefaultDepth(display, DefaultScreen(display));
+    const int depth = XScreen()->root_depth;
     if (depth < kSurfaceDepth) {
       why += " (its screen has " + std::to_string(depth) + " bits a pixel, the sky needs " +
              std::to_string(kSurfaceDepth) + ")";
@@ -87,12 +86,12 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
   const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
   if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) return 0;
   if (OnWayland()) return kWaylandFormat;
-  Display* display = XDisplay();
-  if (!display) return 0;
+  xcb_connection_t* c = XConnection();
+  if (!c) return 0;
   dc->EnsureNative();
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, dc->winId(), &attributes)) return 0;
-  return static_cast<int>(XVisualIDFromVisual(attributes.visual));
+  const XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+      c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(dc->winId())), nullptr));
+  return attributes ? static_cast<int>(attributes->visual) : 0;
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {

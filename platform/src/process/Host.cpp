@@ -1,31 +1,24 @@
 #include "Host.h"
 
+#include <xcb/xcb.h>
+
 #include <charconv>
 
-#include "Termination.h"
-
-// Last: Xlib's macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "XConnection.h"
 
 namespace {
 
 constexpr TWindowId kMaxWindowId = 0xFFFFFFFF;
 
-std::optional<Window> VirtualRootNamedBy(Display* display, Window child) {
-  const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, child, vroot, 0, 1, False, XA_WINDOW, &type,
-                                        &format, &count, &after, &data);
-  std::optional<Window> found;
-  if (status == Success && type == XA_WINDOW && format == 32 && count == 1) {
-    found = *reinterpret_cast<Window*>(data);
+// A child the window manager destroys meanwhile answers with an error: no reply.
+std::optional<xcb_window_t> VirtualRootNamedBy(xcb_connection_t* c, xcb_window_t child) {
+  const XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, child, XAtom("__SWM_VROOT"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+      xcb_get_property_value_length(reply.get()) != 4) {
+    return std::nullopt;
   }
-  if (data) XFree(data);
-  return found;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
 }  // namespace
@@ -45,30 +38,27 @@ std::optional<TWindowId> ParseWindowId(std::string_view text) {
   return id;
 }
 
-TWindowId RealRootWindow() {
-  Display* display = XDisplay();
-  return display ? DefaultRootWindow(display) : 0;
-}
+TWindowId RealRootWindow() { return XRoot(); }
 
 std::optional<TWindowId> VirtualRootWindow() {
-  Display* display = XDisplay();
-  if (!display) return std::nullopt;
-  const Window root = DefaultRootWindow(display);
-  Window rootReturn = None, parent = None;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::optional<Window> vroot;
-  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !vroot; ++i) vroot = VirtualRootNamedBy(display, children[i]);
+  xcb_connection_t* c = XConnection();
+  if (!c) return std::nullopt;
+  const XReply<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, XRoot()), nullptr));
+  if (!tree) return std::nullopt;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = 0; i < count; ++i) {
+    if (const auto vroot = VirtualRootNamedBy(c, children[i])) return *vroot;
   }
-  if (children) XFree(children);
-  return vroot;
+  return std::nullopt;
 }
 
+// A window that is not there answers with an error, which comes back here.
 bool WindowExists(TWindowId window) {
-  Display* display = XDisplay();
-  XWindowAttributes attributes{};
-  // A window that is not there is an X error, which Qt's handler keeps quiet;
-  // the request's status tells.
-  return display && XGetWindowAttributes(display, window, &attributes) != 0;
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  const XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+      c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window)), nullptr));
+  return attributes != nullptr;
 }

@@ -9,12 +9,12 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QThread>
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "XConnection.h"
 
 // After Qt: Xlib's macros would break Qt's headers.
 #include <X11/Xlib.h>
@@ -146,24 +146,6 @@ std::string WaylandDisplayName() {
   return name && *name ? name : "wayland-0";  // libwayland's default
 }
 
-namespace {
-
-QNativeInterface::QX11Application* X11() {
-  return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-}
-
-}  // namespace
-
-Display* XDisplay() {
-  auto* x11 = X11();
-  return x11 ? x11->display() : nullptr;
-}
-
-xcb_connection_t* XConnection() {
-  auto* x11 = X11();
-  return x11 ? x11->connection() : nullptr;
-}
-
 TDisplayAnswer AskDisplay() {
   // Asked for the screen's number, XCB checks that the server has that screen.
   int screen = 0;
@@ -176,30 +158,5 @@ TDisplayAnswer AskDisplay() {
 }
 
 bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
-
-bool WindowManagerSupports(xcb_connection_t* c, std::string_view name) {
-  const auto atom = [c](std::string_view atomName) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(atomName.size()), atomName.data()),
-        nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return found;
-  };
-  const xcb_atom_t supported = atom("_NET_SUPPORTED");
-  const xcb_atom_t wanted = atom(name);
-  if (supported == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE) return false;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
-  bool listed = false;
-  if (reply && reply->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    listed = std::find(atoms, atoms + count, wanted) != atoms + count;
-  }
-  std::free(reply);
-  return listed;
-}
 
 bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

@@ -4,10 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
-
-typedef struct _XDisplay Display;  // as Xlib declares it
-struct xcb_connection_t;
 
 // From now on SIGTERM, SIGINT and SIGHUP end the process at once, by that signal,
 // until WatchTerminationSignals.
@@ -38,10 +34,3 @@ TDisplayAnswer AskDisplay();
 bool DisplayReachable();
 // Whether the application runs on Wayland itself, not on X11 (or Xwayland).
 bool OnWayland();
-// The application's own connection to it, as Xlib and as XCB see it; none where
-// the window system is not X11, and none once the application is gone.
-Display* XDisplay();
-xcb_connection_t* XConnection();
-// Whether the window manager of the connection's first screen lists this atom in
-// _NET_SUPPORTED on its root window.
-bool WindowManagerSupports(xcb_connection_t* c, std::string_view name);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Termination.h"
+#include "XConnection.h"
 
 namespace {
 

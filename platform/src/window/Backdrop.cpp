@@ -2,41 +2,23 @@
 
 #include <GL/gl.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
-#include <QCoreApplication>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "Compositor.h"
 #include "FadeDrawing.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
 
 namespace {
-
-// The selection a compositing manager of the program's screen owns.
-Atom CompositingSelection(Display* display) {
-  // The selection's name numbers the X screen; atoms last as long as the server.
-  static const Atom selection = XInternAtom(
-      display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-  return selection;
-}
-
-// XFixes' notice of a selection changing hands, as it comes on the wire.
-struct OwnerChangeWire {
-  std::uint8_t type, subtype;
-  std::uint16_t sequence;
-  std::uint32_t window, owner, selection, timestamp, selectionTimestamp;
-};
-static_assert(sizeof(OwnerChangeWire) == 24 && offsetof(OwnerChangeWire, selection) == 12);
 
 // The GL version as major * 10 + minor: 12 for 1.2.
 int GLVersion() {
@@ -136,39 +118,35 @@ std::unique_ptr<TBackdrop> TBackdrop::Take(const QRect& window, std::function<vo
   return backdrop;
 }
 
-TBackdrop::~TBackdrop() {
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
-  Forget();
-}
+TBackdrop::~TBackdrop() { Forget(); }
 
 void TBackdrop::WatchCompositingManager(std::function<void()> repaint) {
-  Display* display = XDisplay();
-  int eventBase = 0, errorBase = 0;
-  if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return;
+  xcb_connection_t* c = XConnection();
+  selectionNotify_ = SelectionNotifyEvent();
+  if (selectionNotify_ == 0) return;
   repaint_ = std::move(repaint);
-  ownerChange_ = eventBase + XFixesSelectionNotify;
-  QCoreApplication::instance()->installNativeEventFilter(this);
+  rootEvents_.Follow(XRoot());
+  // The server takes XFixes' requests from a client that has said which version
+  // it speaks; its answer is not needed.
+  xcb_discard_reply(
+      c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION).sequence);
   // Heard from then on, also once the fade is over: the other surfaces' pictures
   // share it, and a notice that no one waits for is rare and cheap.
-  XFixesSelectSelectionInput(display, DefaultRootWindow(display), CompositingSelection(display),
-                             XFixesSetSelectionOwnerNotifyMask |
-                                 XFixesSelectionWindowDestroyNotifyMask |
-                                 XFixesSelectionClientCloseNotifyMask);
-  XFlush(display);
+  xcb_xfixes_select_selection_input(c, XRoot(), CompositingSelection(),
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+  xcb_flush(c);
 }
 
 // NOTE: The X server hands the windows back as it sends this, in the same
 // request: the frame at full strength is already on the screen. A paint asked for
 // now shows the blend again in the time a frame takes to draw.
-bool TBackdrop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (eventType != "xcb_generic_event_t" || ownerChange_ < 0) return false;
-  const auto* event = static_cast<const OwnerChangeWire*>(message);
-  // Qt hears the clipboard's selections the same way.
-  if ((event->type & 0x7f) == ownerChange_ &&
-      event->selection == CompositingSelection(XDisplay()) && repaint_) {
-    repaint_();
-  }
-  return false;
+void TBackdrop::Heard(const TXEvent& event) {
+  if (event.type != selectionNotify_) return;
+  // Others on the connection may hear other selections on the root window.
+  const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.event);
+  if (notify->selection == CompositingSelection() && repaint_) repaint_();
 }
 
 void TBackdrop::Forget() {
@@ -299,9 +277,4 @@ void TBackdrop::Release() {
   if (texture_) glDeleteTextures(1, &texture_);
   texture_ = 0;
   Forget();
-}
-
-bool CompositingManagerRuns() {
-  Display* display = XDisplay();
-  return display && XGetSelectionOwner(display, CompositingSelection(display)) != None;
 }

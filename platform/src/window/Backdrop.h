@@ -11,14 +11,15 @@
 // hands, rather than at its next frame.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class TBackdrop final : public QAbstractNativeEventFilter {
+#include "XEvents.h"
+
+class TBackdrop {
  public:
   // Asks the X server for the picture of the screen within a window's bounds
   // (device pixels on the root window) and returns at once: the server takes
@@ -27,7 +28,7 @@ class TBackdrop final : public QAbstractNativeEventFilter {
   // or under Xwayland, whose root window is not what the screen shows.
   // `repaint` is called whenever a compositing manager starts or stops.
   static std::unique_ptr<TBackdrop> Take(const QRect& window, std::function<void()> repaint);
-  ~TBackdrop() override;
+  ~TBackdrop();
   TBackdrop(const TBackdrop&) = delete;
   TBackdrop& operator=(const TBackdrop&) = delete;
 
@@ -56,12 +57,14 @@ class TBackdrop final : public QAbstractNativeEventFilter {
   // Frees its texture, if it made one, in the current context.
   void Release();
 
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
  private:
   TBackdrop(const QRect& window, const QRect& part, unsigned request)
-      : window_(window), part_(part), request_(request) {}
+      : window_(window),
+        part_(part),
+        request_(request),
+        rootEvents_([this](const TXEvent& event) { Heard(event); }) {}
   void WatchCompositingManager(std::function<void()> repaint);
+  void Heard(const TXEvent& event);
   bool Upload();
   // The picture's texture, uploaded on the active unit if it was not yet.
   bool Bound();
@@ -74,8 +77,6 @@ class TBackdrop final : public QAbstractNativeEventFilter {
   float right_ = 1, bottom_ = 1;     // where the picture ends in its texture
   int swaps_ = 0;  // of frames not mixed with it, counted up to the one that warms up
   std::function<void()> repaint_;
-  int ownerChange_ = -1;  // XFixes' selection notify event; -1 without the extension
+  std::uint8_t selectionNotify_ = 0;  // XFixes' selection notify event; 0 without it
+  TXWindowEvents rootEvents_;         // where XFixes tells of the selection
 };
-
-// Whether a compositing manager blends the windows of the program's screen now.
-bool CompositingManagerRuns();

@@ -2,21 +2,15 @@
 
 #include <xcb/xcb.h>
 
-#include <QCoreApplication>
-
 #include "Compositor.h"
-#include "Termination.h"
+#include "XConnection.h"
 
 // Asked as the form is made: a round trip while it shows would let the X server map
 // its windows before the other monitors' surfaces have taken their pictures of the
 // desktop.
-TKeyboardHold::TKeyboardHold() : underXwayland_(UnderXwayland()) {
-  QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-TKeyboardHold::~TKeyboardHold() {
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
-}
+TKeyboardHold::TKeyboardHold()
+    : underXwayland_(UnderXwayland()),
+      windowEvents_([this](const TXEvent& event) { Heard(event); }) {}
 
 void TKeyboardHold::HoldFor(unsigned long window) {
   if (window == window_) return;
@@ -26,6 +20,7 @@ void TKeyboardHold::HoldFor(unsigned long window) {
     xcb_flush(c);
   }
   window_ = c && underXwayland_ ? window : 0;
+  windowEvents_.Follow(static_cast<xcb_window_t>(window_));
 }
 
 // Once the window is mapped, and whenever it gets the focus: a window that is not
@@ -40,19 +35,8 @@ void TKeyboardHold::Grab() {
   xcb_flush(c);
 }
 
-bool TKeyboardHold::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (window_ == 0 || eventType != "xcb_generic_event_t") return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  switch (event->response_type & 0x7f) {
-    case XCB_MAP_NOTIFY:
-      if (static_cast<const xcb_map_notify_event_t*>(message)->window == window_) Grab();
-      break;
-    case XCB_FOCUS_IN: {
-      const auto* e = static_cast<const xcb_focus_in_event_t*>(message);
-      if (e->event == window_ && e->mode == XCB_NOTIFY_MODE_NORMAL) Grab();
-      break;
-    }
-    default: break;
-  }
-  return false;
+void TKeyboardHold::Heard(const TXEvent& event) {
+  if (event.type == XCB_MAP_NOTIFY) Grab();
+  const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event.event);
+  if (event.type == XCB_FOCUS_IN && focus->mode == XCB_NOTIFY_MODE_NORMAL) Grab();
 }

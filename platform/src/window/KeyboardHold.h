@@ -11,12 +11,11 @@
 // the window manager's shortcuts as well.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
+#include "XEvents.h"
 
-class TKeyboardHold final : public QAbstractNativeEventFilter {
+class TKeyboardHold {
  public:
   TKeyboardHold();
-  ~TKeyboardHold() override;
   TKeyboardHold(const TKeyboardHold&) = delete;
   TKeyboardHold& operator=(const TKeyboardHold&) = delete;
 
@@ -24,11 +23,11 @@ class TKeyboardHold final : public QAbstractNativeEventFilter {
   // Xwayland; 0 lets it go.
   void HoldFor(unsigned long window);
 
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
  private:
+  void Heard(const TXEvent& event);
   void Grab();
 
   unsigned long window_ = 0;
   const bool underXwayland_;
+  TXWindowEvents windowEvents_;  // the held window's
 };

@@ -11,12 +11,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <string_view>
 
 #include "Compositor.h"
 #include "Termination.h"
 #include "Wayland.h"
+#include "XConnection.h"
 
 namespace {
 
@@ -49,22 +48,12 @@ QSurfaceFormat SurfaceFormat() {
 void KeepOutOfWindowLists(WId window) {
   xcb_connection_t* c = XConnection();
   if (!c) return;
-  constexpr std::array<std::string_view, 3> kNames = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-                                                      "_NET_WM_STATE_SKIP_PAGER"};
-  std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    cookies[i] =
-        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(kNames[i].size()), kNames[i].data());
-  }
-  std::array<xcb_atom_t, kNames.size()> atoms{};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-    atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-  }
-  if (std::find(atoms.begin(), atoms.end(), xcb_atom_t{XCB_ATOM_NONE}) != atoms.end()) return;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), atoms[0],
-                      XCB_ATOM_ATOM, 32, 2, &atoms[1]);
+  const xcb_atom_t state = XAtom("_NET_WM_STATE");
+  const std::array<xcb_atom_t, 2> skipped = {XAtom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                             XAtom("_NET_WM_STATE_SKIP_PAGER")};
+  if (state == XCB_ATOM_NONE || std::ranges::find(skipped, XCB_ATOM_NONE) != skipped.end()) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), state,
+                      XCB_ATOM_ATOM, 32, skipped.size(), skipped.data());
 }
 
 // The frame drawn, opaque, on a surface with alpha, scaled to show at this opacity:

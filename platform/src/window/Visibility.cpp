@@ -1,122 +1,110 @@
 #include "Visibility.h"
 
-#include <xcb/xcb.h>
-
-#include <QCoreApplication>
-#include <cstdint>
+#include <xcb/dpms.h>
+#include <xcb/screensaver.h>
 
 #include "Compositor.h"
-#include "Termination.h"
-
-// Last: Xlib's macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/dpms.h>
-#include <X11/extensions/scrnsaver.h>
+#include "XConnection.h"
 
 namespace {
 
 // Adds to what this client already hears from the window (Qt's own selection).
-void Hear(Display* display, unsigned long window, long events) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes)) return;
-  XSelectInput(display, window, attributes.your_event_mask | events);
+// A window gone meanwhile has nothing more to tell.
+void Hear(xcb_connection_t* c, xcb_window_t window, std::uint32_t events) {
+  const XReply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+  if (!attributes) return;
+  const std::uint32_t mask = attributes->your_event_mask | events;
+  XErrorOf(xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
+}
+
+bool Present(xcb_connection_t* c, xcb_extension_t* extension) {
+  const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+  return data && data->present;
+}
+
+bool ScreenSaverOn(xcb_connection_t* c) {
+  const XReply<xcb_screensaver_query_info_reply_t> info(
+      xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, XRoot()), nullptr));
+  return info && info->state == XCB_SCREENSAVER_STATE_ON;
 }
 
 }  // namespace
 
 void EndScreenSaverBlanking() {
-  Display* display = XDisplay();
-  int eventBase = 0, errorBase = 0;
-  if (!display || !XScreenSaverQueryExtension(display, &eventBase, &errorBase)) return;
-  XScreenSaverInfo* info = XScreenSaverAllocInfo();
-  if (!info) return;
-  if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) &&
-      info->state == ScreenSaverOn) {
-    XResetScreenSaver(display);
-    XFlush(display);
-  }
-  XFree(info);
+  xcb_connection_t* c = XConnection();
+  if (!c || !Present(c, &xcb_screensaver_id) || !ScreenSaverOn(c)) return;
+  xcb_force_screen_saver(c, XCB_SCREEN_SAVER_RESET);
+  xcb_flush(c);
 }
 
-TVisibility::TVisibility() { QCoreApplication::instance()->installNativeEventFilter(this); }
-
-TVisibility::~TVisibility() {
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
-}
+TVisibility::TVisibility()
+    : topLevel_([this](const TXEvent& event) { TopLevelEvent(event); }),
+      surface_([this](const TXEvent& event) { SurfaceEvent(event); }),
+      screen_([this](const TXEvent& event) { ScreenEvent(event); }) {}
 
 void TVisibility::Follow(unsigned long topLevel, unsigned long surface) {
-  if (topLevel == topLevel_ && surface == surface_) return;
-  Display* display = XDisplay();
-  if (!display || !topLevel || !surface) return;
+  if (topLevel == topLevel_.Window() && surface == surface_.Window()) return;
+  xcb_connection_t* c = XConnection();
+  if (!c || !topLevel || !surface) return;
   FollowTheScreen();
-  if (topLevel != topLevel_) {
-    topLevel_ = topLevel;
+  if (topLevel != topLevel_.Window()) {
+    topLevel_.Follow(topLevel);
     topLevelMapped_ = true;
-    Hear(display, topLevel, StructureNotifyMask);
+    Hear(c, topLevel, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   }
-  if (surface != surface_) {
-    surface_ = surface;
+  if (surface != surface_.Window()) {
+    surface_.Follow(surface);
     surfaceMapped_ = true;
     covered_ = false;
-    Hear(display, surface, StructureNotifyMask | VisibilityChangeMask);
+    Hear(c, surface, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE);
   }
-  XFlush(display);
 }
 
 void TVisibility::FollowTheScreen() {
-  Display* display = XDisplay();
-  if (screenFollowed_ || !display) return;
-  screenFollowed_ = true;
+  xcb_connection_t* c = XConnection();
+  if (screen_.Window() || !c) return;
+  screen_.Follow(XRoot());
   stackingSeen_ = !UnderXwayland();
-  const Window root = DefaultRootWindow(display);
-  int eventBase = 0, errorBase = 0;
-  if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
-    saverEvent_ = eventBase + ScreenSaverNotify;
-    XScreenSaverSelectInput(display, root, ScreenSaverNotifyMask);
-    if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
-      if (XScreenSaverQueryInfo(display, root, info)) saverOn_ = info->state == ScreenSaverOn;
-      XFree(info);
-    }
+  if (Present(c, &xcb_screensaver_id)) {
+    saverNotify_ = ScreenSaverNotifyEvent();
+    xcb_screensaver_select_input(c, XRoot(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+    saverOn_ = ScreenSaverOn(c);
   }
-  dpms_ = DPMSQueryExtension(display, &eventBase, &errorBase) && DPMSCapable(display);
+  if (Present(c, &xcb_dpms_id)) {
+    const XReply<xcb_dpms_capable_reply_t> capable(
+        xcb_dpms_capable_reply(c, xcb_dpms_capable(c), nullptr));
+    dpms_ = capable && capable->capable;
+  }
 }
 
 bool TVisibility::Seen() const {
   if (!topLevelMapped_ || !surfaceMapped_ || covered_ || saverOn_) return false;
   if (!dpms_) return true;
   // The extension sends no events here, so the power level is asked for.
-  CARD16 level = DPMSModeOn;
-  BOOL enabled = False;
-  Display* display = XDisplay();
-  return !display || !DPMSInfo(display, &level, &enabled) || !enabled || level == DPMSModeOn;
+  xcb_connection_t* c = XConnection();
+  if (!c) return true;
+  const XReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
+  return !info || !info->state || info->power_level == XCB_DPMS_DPMS_MODE_ON;
 }
 
-bool TVisibility::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (eventType != "xcb_generic_event_t") return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  const int type = event->response_type & 0x7f;
-  switch (type) {
-    case XCB_VISIBILITY_NOTIFY: {
-      const auto* e = static_cast<const xcb_visibility_notify_event_t*>(message);
-      if (e->window == surface_) {
-        covered_ = stackingSeen_ && e->state == XCB_VISIBILITY_FULLY_OBSCURED;
-      }
-      break;
-    }
-    case XCB_UNMAP_NOTIFY:
-    case XCB_MAP_NOTIFY: {
-      // Both events start alike: the window heard from, then the one (un)mapped.
-      const auto* e = static_cast<const xcb_map_notify_event_t*>(message);
-      const bool mapped = type == XCB_MAP_NOTIFY;
-      if (e->window == topLevel_) topLevelMapped_ = mapped;
-      if (e->window == surface_) surfaceMapped_ = mapped;
-      break;
-    }
-    default:
-      // The screen saver's notify carries its state in the byte after the type.
-      if (type == saverEvent_) {
-        saverOn_ = reinterpret_cast<const std::uint8_t*>(message)[1] != ScreenSaverOff;
-      }
+void TVisibility::TopLevelEvent(const TXEvent& event) {
+  if (event.type == XCB_MAP_NOTIFY || event.type == XCB_UNMAP_NOTIFY) {
+    topLevelMapped_ = event.type == XCB_MAP_NOTIFY;
   }
-  return false;
+}
+
+void TVisibility::SurfaceEvent(const TXEvent& event) {
+  if (event.type == XCB_MAP_NOTIFY || event.type == XCB_UNMAP_NOTIFY) {
+    surfaceMapped_ = event.type == XCB_MAP_NOTIFY;
+  } else if (event.type == XCB_VISIBILITY_NOTIFY) {
+    const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event.event);
+    covered_ = stackingSeen_ && visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+  }
+}
+
+void TVisibility::ScreenEvent(const TXEvent& event) {
+  if (saverNotify_ == 0 || event.type != saverNotify_) return;
+  const auto* saver = reinterpret_cast<const xcb_screensaver_notify_event_t*>(event.event);
+  saverOn_ = saver->state != XCB_SCREENSAVER_STATE_OFF;
 }

@@ -8,17 +8,18 @@
 // reports one as covered: a covered window then counts as seen.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
+#include <cstdint>
+
+#include "XEvents.h"
 
 // When the X screen saver is blanking the screen, resets it, as input would: a
 // program that an idle watcher starts late, once the screen saver has come on,
 // is then seen. The screen's power saving is left to the session.
 void EndScreenSaverBlanking();
 
-class TVisibility final : public QAbstractNativeEventFilter {
+class TVisibility final {
  public:
   TVisibility();
-  ~TVisibility() override;
   TVisibility(const TVisibility&) = delete;
   TVisibility& operator=(const TVisibility&) = delete;
 
@@ -27,18 +28,19 @@ class TVisibility final : public QAbstractNativeEventFilter {
   void Follow(unsigned long topLevel, unsigned long surface);
   bool Seen() const;
 
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
  private:
   void FollowTheScreen();
+  void TopLevelEvent(const TXEvent& event);
+  void SurfaceEvent(const TXEvent& event);
+  void ScreenEvent(const TXEvent& event);
 
-  unsigned long topLevel_ = 0;
-  unsigned long surface_ = 0;
+  TXWindowEvents topLevel_;
+  TXWindowEvents surface_;
+  TXWindowEvents screen_;
   bool topLevelMapped_ = true;
   bool surfaceMapped_ = true;
   bool covered_ = false;
-  bool screenFollowed_ = false;
-  int saverEvent_ = -1;  // the screen saver extension's notify event; -1 without it
+  std::uint8_t saverNotify_ = 0;  // the screen saver extension's notify; 0 without it
   bool saverOn_ = false;
   bool dpms_ = false;
   // Under Xwayland the X server's stacking says nothing of what the compositor

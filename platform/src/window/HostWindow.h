@@ -5,20 +5,22 @@
 // here.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QRect>
 #include <QSize>
 #include <functional>
 #include <memory>
 
 #include "Host.h"
+#include "XEvents.h"
 
 class QWindow;
 
-class THostWindow : public QAbstractNativeEventFilter {
+class THostWindow {
  public:
   THostWindow(TWindowId id, std::function<void(QSize)> resized);
-  ~THostWindow() override;
+  ~THostWindow();
+  THostWindow(const THostWindow&) = delete;
+  THostWindow& operator=(const THostWindow&) = delete;
 
   QWindow* Window() const { return window_.get(); }
   QSize Size() const;
@@ -30,10 +32,8 @@ class THostWindow : public QAbstractNativeEventFilter {
   // the window that holds it (a preview in a dialogue), it hears of no move.
   QRect FormBounds(QSize size) const;
 
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
-
  private:
   TWindowId id_;
   std::unique_ptr<QWindow> window_;
-  std::function<void(QSize)> resized_;
+  TXWindowEvents events_;
 };
