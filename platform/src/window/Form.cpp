@@ -49,7 +49,7 @@ class TForm::Impl {
 
   TForm* form;
   QWidget* widget;
-  TDeviceContext* surface;
+  TFormSurface* surface;
   QWidget* container = nullptr;  // holds the surface, but on Wayland
   std::unique_ptr<QAbstractNativeEventFilter> windowDestroyed;
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
@@ -138,11 +138,10 @@ QString ListedName() {
 }  // namespace
 
 TForm::Impl::Impl(TForm* owner)
-    : form(owner), widget(new FormWidget(this)), surface(new TDeviceContext(*widget)) {
+    : form(owner), widget(new FormWidget(this)), surface(new TFormSurface(*widget)) {
   surface->OnPaint = [this] { Paint(); };
   surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
   surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
-  surface->OtherSurfaces = [this]() -> const auto& { return monitors->Surfaces(); };
   // On Wayland the surface is a window of its own that the form's window holds.
   if (!OnWayland()) {
     container = QWidget::createWindowContainer(surface, widget);
