@@ -19,8 +19,8 @@ std::vector<std::size_t> MonitorsToCover(const QRect& own, const std::vector<QRe
 
 class TMonitorSurfaces {
  public:
-  // The surfaces copy the form's own surface `own`; `changed` runs once the
-  // monitors have settled after a change.
+  // The surfaces copy the form's own surface `own`, which is handed their list;
+  // `changed` runs once the monitors have settled after a change.
   TMonitorSurfaces(TFormSurface& own, std::function<void()> changed);
   ~TMonitorSurfaces();
 
