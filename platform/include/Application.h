@@ -83,7 +83,8 @@ class TApplication final {
  private:
   void Adopt(std::unique_ptr<TForm> form);
   void ShowTitle();
-  // The X display went away: the forms' shutdown runs without it.
+  // The X display or the Wayland compositor went away: the forms' shutdown runs
+  // without it.
   void ShutDownWithoutDisplay();
   // Says the program needs an X display, or (screenMissing) the screen DISPLAY
   // names, and ends with status 1.

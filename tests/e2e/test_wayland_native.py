@@ -1,11 +1,13 @@
 """The program on Wayland itself, not through Xwayland, everything read back from the
 compositor. Headless sway, with two outputs of different sizes and a white full-screen
 window on each: the sky covers every output above those windows on the overlay layer,
-fades in over them with the white showing through, and takes keys and clicks.
+fades in over them with the white showing through, and takes keys and clicks; a
+compositor that goes away ends it as a lost X display does.
 Headless Weston, which has no overlay layer: the sky is a full-screen window that
 covers the output and fades in over the black Weston puts under such a window."""
 
 import os
+import signal
 import sys
 import time
 
@@ -14,8 +16,8 @@ import program
 import wayland
 from desktop import wait_for
 from fade import SKY, files
-from fixtures import LOG_FILE
-from program import TICK, expect
+from fixtures import LOG_FILE, SETTINGS_FILE
+from program import SHUTDOWN_LINES, TICK, expect
 
 WHITE = 255
 # One step of the fade is 1/255; the compositor rounds each blend once more.
@@ -121,6 +123,31 @@ class Clicks(NativeWayland):
         expect(pixel(shot, *aside) == SKY, f"no sky beside the panel: {pixel(shot, *aside)}")
         self.desk.click(other.left + 10, other.top + 10, button=1)
         prog.wait_exit()
+
+
+class CompositorGoing(program.DesktopTestCase):
+    """A session of its own, which the case ends."""
+    desktop_class = wayland.Sway
+
+    def test_the_compositor_going_away_saves_the_settings_and_ends_it(self):
+        prog = self.start(files(fps=20), as_nobody=True)
+        wait_for(lambda: os.path.exists(prog.path(LOG_FILE)) and prog.log_texts().count(TICK) >= 5,
+                 10, "the first frames")
+        # Read at the start, the settings are back only if the shutdown wrote them.
+        saved = prog.settings()
+        os.remove(prog.path(SETTINGS_FILE))
+        # The harness's own X connection would break with Xwayland.
+        self.desk.xlib.close()
+        self.desk.xlib = None
+        os.kill(self.desk.session.pid, signal.SIGKILL)
+        prog.proc.wait(10)
+        self.running.remove(prog)
+        self.assertEqual(prog.proc.returncode, 1, prog.output_text())
+        self.assertEqual(prog.error_text().splitlines(),
+                         [f"skyturn: the Wayland display {self.desk.socket} went away"])
+        texts = prog.log_texts()
+        self.assertEqual(texts[-2:], SHUTDOWN_LINES, f"the log ends with {texts[-3:]}")
+        self.assertEqual(prog.settings(), saved)
 
 
 class WestonFade(program.DesktopTestCase):

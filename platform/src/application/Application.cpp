@@ -171,8 +171,11 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShutDownWithoutDisplay() {
-  // A display that still answers closed this client's connection, as xkill has it do.
-  if (DisplayReachable()) {
+  if (OnWayland()) {
+    std::fprintf(stderr, "%s: the Wayland display %s went away\n", Title().c_str(),
+                 WaylandDisplayName().c_str());
+    // A display that still answers closed this client's connection, as xkill has it do.
+  } else if (DisplayReachable()) {
     std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", Title().c_str(),
                  DisplayName().c_str());
   } else {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -67,6 +68,16 @@ QtMessageHandler qtMessages = nullptr;
 void DropQtConnectionBroken(QtMsgType type, const QMessageLogContext& context,
                             const QString& message) {
   if (message.startsWith(QLatin1String("The X11 connection broke"))) return;
+  // NOTE: Qt ends the process with exit() once it has said that the Wayland
+  // compositor went away, on whichever thread found it. The shutdown runs on the
+  // main thread, and no other thread ends the process meanwhile.
+  if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread()) EndForLostDisplay();
+    QMetaObject::invokeMethod(
+        application, [] { EndForLostDisplay(); }, Qt::QueuedConnection);
+    for (;;) ::pause();
+  }
   if (qtMessages) qtMessages(type, context, message);
 }
 
@@ -108,7 +119,13 @@ void WatchTerminationSignals(std::function<void()> onSignal) {
 void WatchDisplay(std::function<void()> onLost) {
   displayLost = std::move(onLost);
   static bool watching = false;
-  if (watching || !XConnection()) return;
+  if (watching) return;
+  if (OnWayland()) {
+    watching = true;
+    qtMessages = qInstallMessageHandler(DropQtConnectionBroken);
+    return;
+  }
+  if (!XConnection()) return;
   watching = true;
   XSetIOErrorHandler(OnXlibConnectionBroken);
   qtMessages = qInstallMessageHandler(DropQtConnectionBroken);
@@ -122,6 +139,11 @@ int CaughtSignal() { return caught; }
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
   return name ? name : "";
+}
+
+std::string WaylandDisplayName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name && *name ? name : "wayland-0";  // libwayland's default
 }
 
 namespace {

@@ -20,13 +20,16 @@ void WatchTerminationSignals(std::function<void()> onSignal);
 int CaughtSignal();
 
 // Calls onLost once when the connection to the X display breaks, wherever that is
-// noticed (in Xlib, or in Qt, which would end the process there), then ends the
-// process with status 1. Nothing may be asked of the display from onLost on.
+// noticed (in Xlib, or in Qt, which would end the process there), or, on Wayland,
+// when Qt finds the compositor gone, then ends the process with status 1. Nothing
+// may be asked of the display from onLost on.
 void WatchDisplay(std::function<void()> onLost);
 bool DisplayLost();
 
 // The display the window system would connect to, as DISPLAY names it.
 std::string DisplayName();
+// The Wayland display the window system connects to, as WAYLAND_DISPLAY names it.
+std::string WaylandDisplayName();
 // How that display answers a connection: not at all, without the screen DISPLAY
 // names (":0.7" on a server of one screen), or with it.
 enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
