@@ -87,7 +87,6 @@ class CoveringSurface : public testing::Test {
  protected:
   CoveringSurface() : own(window), covering(own, QGuiApplication::primaryScreen()) {
     own.OnPaint = [] {};
-    own.OtherSurfaces = [this]() -> const auto& { return none; };
   }
 
   void SetUp() override {
@@ -104,9 +103,8 @@ class CoveringSurface : public testing::Test {
   }
 
   QWidget window;
-  TDeviceContext own;
-  TDeviceContext covering;
-  std::vector<std::unique_ptr<TDeviceContext>> none;
+  TFormSurface own;
+  TCoveringSurface covering;
   QOpenGLContext frames;
   QOffscreenSurface offscreen;
 };

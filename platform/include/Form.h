@@ -28,8 +28,8 @@
 #include "Controls.h"
 #include "Graphics.h"
 
-class TDeviceContext;
-using HDC = TDeviceContext*;
+class TFormSurface;
+using HDC = TFormSurface*;
 
 enum TBorderStyle { bsNone, bsSizeable };
 enum TFormStyle { fsNormal, fsStayOnTop };

@@ -37,8 +37,8 @@ void TFrameCopies::End() {
   glEndList();
 }
 
-void TFrameCopies::Show(QOpenGLContext& context, TDeviceContext* own,
-                        const std::vector<TDeviceContext*>& surfaces) {
+void TFrameCopies::Show(QOpenGLContext& context, TGLSurface* own,
+                        const std::vector<TCoveringSurface*>& surfaces) {
   End();
   const std::vector<Polygon> polygons = kept_ ? Polygons() : std::vector<Polygon>();
   const bool executed = !kept_ || executed_;
@@ -57,14 +57,14 @@ void TFrameCopies::Show(QOpenGLContext& context, TDeviceContext* own,
   look.textured = glIsEnabled(GL_TEXTURE_2D);
   glGetFloatv(GL_COLOR_CLEAR_VALUE, look.clear);
   QSurface* at = context.surface();
-  for (TDeviceContext* surface : surfaces) Draw(polygons, look, context, *surface);
+  for (TCoveringSurface* surface : surfaces) Draw(polygons, look, context, *surface);
   context.makeCurrent(at);
 }
 
 // In the frame's own context, as the frame left it: its viewport, texture and
 // texturing; the polygons are already in the viewport's units.
 void TFrameCopies::DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context,
-                            TDeviceContext& own) {
+                            TGLSurface& own) {
   glPushAttrib(GL_CURRENT_BIT | GL_TRANSFORM_BIT);
   PushIdentityMatrices();
   glClear(GL_COLOR_BUFFER_BIT);
@@ -74,7 +74,7 @@ void TFrameCopies::DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext
 }
 
 void TFrameCopies::DrawMixed(const std::vector<Polygon>& polygons, QOpenGLContext& context,
-                             TDeviceContext& surface) {
+                             TGLSurface& surface) {
   int viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   TBackdrop* backdrop = surface.FadingOver();
@@ -150,7 +150,7 @@ std::vector<TFrameCopies::Polygon> TFrameCopies::Polygons() {
 }
 
 void TFrameCopies::Draw(const std::vector<Polygon>& polygons, const Look& look,
-                        QOpenGLContext& frames, TDeviceContext& surface) {
+                        QOpenGLContext& frames, TCoveringSurface& surface) {
   QOpenGLContext* context = surface.CopyContext(frames);
   if (!context || !context->makeCurrent(&surface)) return;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(look.texture));

@@ -11,7 +11,7 @@
 // then drawn on every other surface, with the texture and texturing state of the
 // frame's context, in that surface's viewport, a square as large as its longer
 // side, centred on it. Each surface has a context of its own for that, sharing the
-// texture (see TDeviceContext::CopyContext); the picture is uploaded once.
+// texture (see TCoveringSurface::CopyContext); the picture is uploaded once.
 //
 // A surface that fades in over its desktop picture shows the frame's polygons
 // mixed with it on a second texture unit (TBackdrop::BeginMix): one pass that
@@ -28,7 +28,8 @@
 
 class QOpenGLContext;
 class TBackdrop;
-class TDeviceContext;
+class TCoveringSurface;
+class TGLSurface;
 
 class TFrameCopies {
  public:
@@ -42,8 +43,8 @@ class TFrameCopies {
   // Ends the frame being kept and shows it: on the form's own surface `own` (null
   // where it is not shown there), drawn there now if it was not as it was made,
   // then on these other surfaces; makes the context current again where it was.
-  void Show(QOpenGLContext& context, TDeviceContext* own,
-            const std::vector<TDeviceContext*>& surfaces);
+  void Show(QOpenGLContext& context, TGLSurface* own,
+            const std::vector<TCoveringSurface*>& surfaces);
 
  private:
   struct Vertex {
@@ -55,7 +56,7 @@ class TFrameCopies {
   // list is ended.
   void End();
   std::vector<Polygon> Polygons();
-  void DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context, TDeviceContext& own);
+  void DrawHere(const std::vector<Polygon>& polygons, QOpenGLContext& context, TGLSurface& own);
   // What the frame's context draws with, to be given to the other contexts.
   struct Look {
     GLint texture, mode;
@@ -63,11 +64,11 @@ class TFrameCopies {
     GLfloat clear[4];
   };
   void Draw(const std::vector<Polygon>& polygons, const Look& look, QOpenGLContext& frames,
-            TDeviceContext& surface);
+            TCoveringSurface& surface);
   // The polygons, with the surface's desktop picture mixed in where it fades in
   // over one, in the current context's viewport; then the swap.
   static void DrawMixed(const std::vector<Polygon>& polygons, QOpenGLContext& context,
-                        TDeviceContext& surface);
+                        TGLSurface& surface);
 
   GLuint list_ = 0;
   bool keeping_ = false;      // between glNewList and glEndList

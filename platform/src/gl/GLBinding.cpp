@@ -28,7 +28,7 @@ struct TRenderingContext final : QOpenGLContext {
   // surface while it fades in over its desktop picture.
   TFrameCopies copies;
   // The form's other surfaces that the frame being made is also drawn on.
-  std::vector<TDeviceContext*> copiedTo;
+  std::vector<TCoveringSurface*> copiedTo;
   // The texture the program's calls go to: one of the share group, not the
   // context's own default texture, so that the other surfaces' contexts draw it.
   GLuint texture = 0;
@@ -119,7 +119,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   if (!dc) return FALSE;
   dc->EnsureNative();
   context->copiedTo = dc->OthersSeen();
-  const std::vector<TDeviceContext*>& copiedTo = context->copiedTo;
+  const std::vector<TCoveringSurface*>& copiedTo = context->copiedTo;
   // NOTE: Mesa sizes a window's buffers when the window is first bound and again only
   // after a swap: bound while hidden, at Qt's default 160 x 160, the first frame
   // after it is shown would fill only that corner. Until the window is on the
@@ -155,7 +155,7 @@ BOOL SwapBuffers(HDC dc) {
   if (!dc || !current) return FALSE;
   const bool here = current->surface() == dc && dc->isExposed();
   TRenderingContext* bound = Bound();
-  if (bound && !dc->Monitor() && bound->copies.Keeping()) {
+  if (bound && bound->copies.Keeping()) {
     bound->copies.Show(*current, here ? dc : nullptr, bound->copiedTo);
   } else if (here) {
     dc->Swap(*current);

@@ -60,14 +60,13 @@ class FormWidget : public QWidget {
 TForm::Impl::Impl(TForm* owner)
     : form(owner),
       widget(new FormWidget(this)),
-      surface(new TDeviceContext(*widget)),
+      surface(new TFormSurface(*widget)),
       windowEvents([this](const TXEvent& event) {
         if (event.type == XCB_DESTROY_NOTIFY) Closed();
       }) {
   surface->OnPaint = [this] { Paint(); };
   surface->OnMouseDown = [this](QMouseEvent* event) { MouseDown(event); };
   surface->OnKeyPress = [this](QKeyEvent* event) { KeyFromSurface(event); };
-  surface->OtherSurfaces = [this]() -> const auto& { return monitors->Surfaces(); };
   // On Wayland the surface is a window of its own that the form's window holds.
   if (!OnWayland()) {
     container = QWidget::createWindowContainer(surface, widget);

@@ -44,7 +44,7 @@ class TForm::Impl {
 
   TForm* form;
   QWidget* widget;
-  TDeviceContext* surface;
+  TFormSurface* surface;
   QWidget* container = nullptr;  // holds the surface, but on Wayland
   // NOTE: Another client may destroy the form's window; Qt does not notice and goes
   // on with a form that shows nothing.

@@ -11,7 +11,8 @@ constexpr int kSettleMs = 100;
 
 }  // namespace
 
-TMonitorSurfaces::TMonitorSurfaces(TDeviceContext& own, std::function<void()> changed) : own_(own) {
+TMonitorSurfaces::TMonitorSurfaces(TFormSurface& own, std::function<void()> changed) : own_(own) {
+  own.ShowAlsoOn(surfaces_);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   QObject::connect(&settle_, &QTimer::timeout, &connections_, std::move(changed));
@@ -62,14 +63,14 @@ std::vector<QScreen*> TMonitorSurfaces::Uncovered(const QScreen* own) {
 
 void TMonitorSurfaces::Cover(const QScreen* own) {
   const std::vector<QScreen*> screens = Uncovered(own);
-  std::erase_if(surfaces_, [&](const std::unique_ptr<TDeviceContext>& surface) {
+  std::erase_if(surfaces_, [&](const std::unique_ptr<TCoveringSurface>& surface) {
     return std::find(screens.begin(), screens.end(), surface->Monitor()) == screens.end();
   });
   for (QScreen* screen : screens) {
     const auto covering = std::find_if(surfaces_.begin(), surfaces_.end(),
                                        [screen](const auto& s) { return s->Monitor() == screen; });
     if (covering != surfaces_.end()) continue;
-    auto surface = std::make_unique<TDeviceContext>(own_, screen);
+    auto surface = std::make_unique<TCoveringSurface>(own_, screen);
     surface->SetOpacity(opacity_);
     if (cursor_) surface->setCursor(*cursor_);
     surfaces_.push_back(std::move(surface));

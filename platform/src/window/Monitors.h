@@ -19,16 +19,16 @@ std::vector<std::size_t> MonitorsToCover(const QRect& own, const std::vector<QRe
 
 class TMonitorSurfaces {
  public:
-  // The surfaces copy the form's own surface `own`; `changed` runs once the
-  // monitors have settled after a change.
-  TMonitorSurfaces(TDeviceContext& own, std::function<void()> changed);
+  // The surfaces copy the form's own surface `own`, which is handed their list;
+  // `changed` runs once the monitors have settled after a change.
+  TMonitorSurfaces(TFormSurface& own, std::function<void()> changed);
   ~TMonitorSurfaces();
 
   // Covers every monitor but `own` (with `own` null, none), each with a surface of
   // its own; surfaces of monitors that went, or that are now the form's own, go.
   // A monitor within the bounds of one covered already gets none.
   void Cover(const QScreen* own);
-  const std::vector<std::unique_ptr<TDeviceContext>>& Surfaces() const { return surfaces_; }
+  const TCoveringSurfaces& Surfaces() const { return surfaces_; }
 
   void SetOpacity(std::uint8_t opacity);
   void SetCursor(const QCursor* cursor);  // null: the default pointer
@@ -38,8 +38,8 @@ class TMonitorSurfaces {
   void Follow(QScreen* screen);
   static std::vector<QScreen*> Uncovered(const QScreen* own);
 
-  TDeviceContext& own_;
-  std::vector<std::unique_ptr<TDeviceContext>> surfaces_;
+  TFormSurface& own_;
+  TCoveringSurfaces surfaces_;
   std::uint8_t opacity_ = 255;
   std::unique_ptr<QCursor> cursor_;
   // A monitor switched on or off comes as a burst of changes.

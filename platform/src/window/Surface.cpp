@@ -84,123 +84,25 @@ void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
 
 }  // namespace
 
-TDeviceContext::TDeviceContext(QWidget& window) : window_(&window) {
+TGLSurface::TGLSurface() {
   setSurfaceType(QSurface::OpenGLSurface);
   setFormat(SurfaceFormat());
-  // NOTE: on Wayland, Qt makes a surface inside a widget's window a subsurface above
-  // it (and that of a window container one that is never drawn, so never shown):
-  // the controls Qt draws in the form's window would lie under the sky. The form's
-  // surface is a window of its own there, held by the form's window below it.
-  if (OnWayland()) {
-    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-    unheld_ = true;
-  }
 }
 
-// It never takes the keyboard from the form's window: keys typed while the pointer
-// is over it still reach it where the focus follows the pointer. Where the window
-// manager cannot put a full-screen window on a monitor of its own (sway's puts each
-// new one on the focused output, over the form's), it stays out of its hands: the
-// compositor shows it where it is, above the managed windows.
-TDeviceContext::TDeviceContext(TDeviceContext& own, QScreen* monitor)
-    : TDeviceContext(*own.window_) {
-  own_ = &own;
-  monitor_ = monitor;
-  unheld_ = false;  // a top-level of its own
-  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus;
-  // On Wayland no role of Qt's own: the surface goes on the overlay layer (Wayland.h).
-  if (OnWayland() ? OverlayOffered() : !FullScreenPerMonitor()) {
-    flags |= Qt::BypassWindowManagerHint;
-  }
-  setFlags(flags);
-  setScreen(monitor);
-  setGeometry(monitor->geometry());
-}
-
-void TDeviceContext::Cover() {
-  if (!monitor_) return;
-  setScreen(monitor_);
-  setGeometry(monitor_->geometry());
-  setTitle(window_->windowTitle());  // named as the form's window is
-  // The keys stay with the form's window.
-  if (OnWayland() && (flags() & Qt::BypassWindowManagerHint)) {
-    if (!isVisible()) PutOnOverlay(*this, monitor_, false);
-    setVisible(true);
-    return;
-  }
-  // The window manager sizes a full-screen window to its monitor; without one the
-  // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
-  setWindowStates(Qt::WindowFullScreen);
-  if (!isVisible()) KeepOutOfWindowLists(winId());
-  setVisible(true);
-}
-
-void TDeviceContext::Invalidate() {
-  if (monitor_) return Own().Invalidate();
-  if (paintPending_) return;
-  paintPending_ = true;
-  QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
-}
-
-void TDeviceContext::EnsureNative() {
-  // Every frame binds the context: keep that path short.
-  if (handle() && !unheld_) return;
-  if (!monitor_) window_->winId();
-  create();
-  if (unheld_) {
-    setGeometry(QRect(QPoint(0, 0), window_->size()));
-    setVisible(true);
-    // Drawn again, the form's window takes the surface on.
-    unheld_ = !held_.Hold(*this, *window_->windowHandle());
-    if (!unheld_) window_->update();
-  }
-  // Before the windows are mapped, so that the first change of visibility is heard.
-  Seen();
-}
-
-void TDeviceContext::LeaveWindow() {
-  if (!OnWayland() || monitor_) return;
-  held_.Release();
-  unheld_ = true;
-}
-
-bool TDeviceContext::Seen() {
+bool TGLSurface::Seen() {
   if (!handle()) return false;
-  const WId topLevel = monitor_ ? winId() : window_->effectiveWinId();
-  visibility_.Follow(topLevel, winId());
+  visibility_.Follow(TopLevel(), winId());
   return isExposed() && visibility_.Seen();
 }
 
-std::vector<TDeviceContext*> TDeviceContext::OthersSeen() {
-  std::vector<TDeviceContext*> seen;
-  if (monitor_) return seen;
-  for (const auto& surface : OtherSurfaces()) {
-    if (surface->Seen()) seen.push_back(surface.get());
-  }
-  return seen;
-}
-
-bool TDeviceContext::AnySurfaceSeen() {
-  TDeviceContext& own = Own();
-  if (own.Seen()) return true;
-  const auto& others = own.OtherSurfaces();
-  return std::any_of(others.begin(), others.end(), [](const auto& s) { return s->Seen(); });
-}
-
-QSize TDeviceContext::ClientSize() const {
+QSize TGLSurface::ClientSize() const {
   const qreal ratio = devicePixelRatio();
   return {static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)};
 }
 
-void TDeviceContext::SetOpacity(std::uint8_t opacity) {
-  opacity_ = opacity;
-  if (monitor_ && !OnWayland()) setOpacity(opacity / 255.0);
-}
-
 // A surface moved or resized during the fade no longer covers the picture taken;
 // it then shows its frames as they are.
-TBackdrop* TDeviceContext::FadingOver() {
+TBackdrop* TGLSurface::FadingOver() {
   if (!backdrop_) return nullptr;
   if (opacity_ == 255 || !backdrop_->Under(ScreenBounds())) {
     backdrop_->Release();
@@ -210,7 +112,7 @@ TBackdrop* TDeviceContext::FadingOver() {
   return CompositingManagerRuns() ? nullptr : backdrop_.get();
 }
 
-void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
+void TGLSurface::Swap(QOpenGLContext& context, bool mixed) {
   if (!mixed) {
     if (TBackdrop* backdrop = FadingOver()) backdrop->DrawOver(opacity_);
   }
@@ -223,59 +125,31 @@ void TDeviceContext::Swap(QOpenGLContext& context, bool mixed) {
   if (backdrop_ && !mixed) backdrop_->Swapped(opacity_);
 }
 
-QOpenGLContext* TDeviceContext::CopyContext(QOpenGLContext& frames) {
-  if (copyContext_ && copyContext_->shareContext() == &frames) return copyContext_.get();
-  copyContext_ = std::make_unique<QOpenGLContext>();
-  copyContext_->setFormat(frames.format());
-  copyContext_->setShareContext(&frames);
-  if (!copyContext_->create()) copyContext_.reset();
-  return copyContext_.get();
-}
-
-bool TDeviceContext::event(QEvent* event) {
-  if (event->type() == kPaintRequest) {
-    paintPending_ = false;
-    if (AnySurfaceSeen()) Paint();
-    return true;
-  }
+bool TGLSurface::event(QEvent* event) {
   // Double clicks also arrive as a second press, which is the one that counts.
   if (event->type() == QEvent::MouseButtonDblClick) return true;
   return QWindow::event(event);
 }
 
-// A covering surface that comes into view asks the form for a frame, which it
-// then draws on all of its surfaces.
-void TDeviceContext::exposeEvent(QExposeEvent*) {
-  if (!isExposed()) return;
-
-  if (monitor_) {
-    Invalidate();
-  } else {
-    Paint();
-  }
-}
-
 // Nothing of the window is on the screen yet: what the screen shows under it is
-// the desktop it is about to cover. A monitor's surface made once the form's own
-// surface, shown before, no longer fades over its picture (it was moved: full
-// screen turned off and on again) shows the frames as they are, as the own does.
-void TDeviceContext::showEvent(QShowEvent* event) {
+// the desktop it is about to cover.
+void TGLSurface::showEvent(QShowEvent* event) {
   QWindow::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  if (opacity_ < 255 && (!own_ || !own_->shownBefore_ || own_->FadesOverBackdrop())) {
+  if (opacity_ < 255 && FadesInOverDesktop()) {
     backdrop_ = TBackdrop::Take(ScreenBounds(), [this] { Invalidate(); });
   }
 }
 
-bool TDeviceContext::FadesOverBackdrop() const {
+bool TGLSurface::FadesOverBackdrop() const {
   return backdrop_ && opacity_ < 255 && backdrop_->Under(ScreenBounds());
 }
 
 // NOTE: Inside a widget's window, where that window goes is the widget's to say: Qt
 // hands it on to the native window only as that window maps. On a scaled screen
 // Qt keeps the screen's top left corner where it is natively and scales about it.
-QRect TDeviceContext::ScreenBounds() const {
+QRect TGLSurface::ScreenBounds() const {
   QRect bounds = geometry();
   if (const QWindow* holder = parent()) {
     if (const QWidget* widget = QWidget::find(holder->winId())) {
@@ -293,10 +167,144 @@ QRect TDeviceContext::ScreenBounds() const {
           static_cast<int>(bounds.width() * ratio), static_cast<int>(bounds.height() * ratio)};
 }
 
-void TDeviceContext::Paint() { Own().OnPaint(); }
+TFormSurface::TFormSurface(QWidget& window) : window_(&window) {
+  // NOTE: on Wayland, Qt makes a surface inside a widget's window a subsurface above
+  // it (and that of a window container one that is never drawn, so never shown):
+  // the controls Qt draws in the form's window would lie under the sky. The form's
+  // surface is a window of its own there, held by the form's window below it.
+  if (OnWayland()) {
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    unheld_ = true;
+  }
+}
 
-void TDeviceContext::mousePressEvent(QMouseEvent* event) { Own().OnMouseDown(event); }
+void TFormSurface::Invalidate() {
+  if (paintPending_) return;
+  paintPending_ = true;
+  QCoreApplication::postEvent(this, new QEvent(kPaintRequest));
+}
+
+void TFormSurface::EnsureNative() {
+  // Every frame binds the context: keep that path short.
+  if (handle() && !unheld_) return;
+  window_->winId();
+  create();
+  if (unheld_) {
+    setGeometry(QRect(QPoint(0, 0), window_->size()));
+    setVisible(true);
+    // Drawn again, the form's window takes the surface on.
+    unheld_ = !held_.Hold(*this, *window_->windowHandle());
+    if (!unheld_) window_->update();
+  }
+  // Before the windows are mapped, so that the first change of visibility is heard.
+  Seen();
+}
+
+void TFormSurface::LeaveWindow() {
+  if (!OnWayland()) return;
+  held_.Release();
+  unheld_ = true;
+}
+
+std::vector<TCoveringSurface*> TFormSurface::OthersSeen() {
+  std::vector<TCoveringSurface*> seen;
+  if (!covering_) return seen;
+  for (const auto& surface : *covering_) {
+    if (surface->Seen()) seen.push_back(surface.get());
+  }
+  return seen;
+}
+
+bool TFormSurface::AnySurfaceSeen() {
+  if (Seen()) return true;
+  return covering_ && std::any_of(covering_->begin(), covering_->end(),
+                                  [](const auto& surface) { return surface->Seen(); });
+}
+
+WId TFormSurface::TopLevel() { return window_->effectiveWinId(); }
+
+bool TFormSurface::event(QEvent* event) {
+  if (event->type() == kPaintRequest) {
+    paintPending_ = false;
+    if (AnySurfaceSeen()) OnPaint();
+    return true;
+  }
+  return TGLSurface::event(event);
+}
+
+void TFormSurface::exposeEvent(QExposeEvent*) {
+  if (isExposed()) OnPaint();
+}
+
+void TFormSurface::mousePressEvent(QMouseEvent* event) { OnMouseDown(event); }
+
+void TFormSurface::keyPressEvent(QKeyEvent* event) { OnKeyPress(event); }
+
+// It never takes the keyboard from the form's window: keys typed while the pointer
+// is over it still reach it where the focus follows the pointer. Where the window
+// manager cannot put a full-screen window on a monitor of its own (sway's puts each
+// new one on the focused output, over the form's), it stays out of its hands: the
+// compositor shows it where it is, above the managed windows.
+TCoveringSurface::TCoveringSurface(TFormSurface& form, QScreen* monitor)
+    : form_(form), monitor_(monitor) {
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus;
+  // On Wayland no role of Qt's own: the surface goes on the overlay layer (Wayland.h).
+  if (OnWayland() ? OverlayOffered() : !FullScreenPerMonitor()) {
+    flags |= Qt::BypassWindowManagerHint;
+  }
+  setFlags(flags);
+  setScreen(monitor);
+  setGeometry(monitor->geometry());
+}
+
+void TCoveringSurface::Cover() {
+  if (!monitor_) return;
+  setScreen(monitor_);
+  setGeometry(monitor_->geometry());
+  setTitle(form_.Window().windowTitle());  // named as the form's window is
+  // The keys stay with the form's window.
+  if (OnWayland() && (flags() & Qt::BypassWindowManagerHint)) {
+    if (!isVisible()) PutOnOverlay(*this, monitor_, false);
+    setVisible(true);
+    return;
+  }
+  // The window manager sizes a full-screen window to its monitor; without one the
+  // bounds just set do it. Not showFullScreen: that asks for the keyboard too.
+  setWindowStates(Qt::WindowFullScreen);
+  if (!isVisible()) KeepOutOfWindowLists(winId());
+  setVisible(true);
+}
+
+void TCoveringSurface::SetOpacity(std::uint8_t opacity) {
+  TGLSurface::SetOpacity(opacity);
+  if (!OnWayland()) setOpacity(opacity / 255.0);
+}
+
+QOpenGLContext* TCoveringSurface::CopyContext(QOpenGLContext& frames) {
+  if (copyContext_ && copyContext_->shareContext() == &frames) return copyContext_.get();
+  copyContext_ = std::make_unique<QOpenGLContext>();
+  copyContext_->setFormat(frames.format());
+  copyContext_->setShareContext(&frames);
+  if (!copyContext_->create()) copyContext_.reset();
+  return copyContext_.get();
+}
+
+// Coming into view, it asks the form for a frame, which the form then draws on all
+// of its surfaces.
+void TCoveringSurface::exposeEvent(QExposeEvent*) {
+  if (isExposed()) Invalidate();
+}
+
+// Made once the form's own surface, shown before, no longer fades over its picture
+// (it was moved: full screen turned off and on again), it shows the frames as they
+// are, as the form's does.
+bool TCoveringSurface::FadesInOverDesktop() const {
+  return !form_.ShownBefore() || form_.FadesOverBackdrop();
+}
+
+void TCoveringSurface::mousePressEvent(QMouseEvent* event) { form_.OnMouseDown(event); }
 
 // Without a window manager the keyboard focus follows the pointer into this
 // window, so keys land here rather than on the form.
-void TDeviceContext::keyPressEvent(QKeyEvent* event) { Own().OnKeyPress(event); }
+void TCoveringSurface::keyPressEvent(QKeyEvent* event) { form_.OnKeyPress(event); }

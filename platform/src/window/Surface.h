@@ -1,8 +1,8 @@
-// A drawing surface of the form: a native OpenGL window that is a device context
-// of the GL binding. The form's own surface fills its client area, below its
-// controls; with full screen on, every other monitor gets a surface of its own, a
-// top-level window covering that monitor, that shows the form's frames and hands
-// its keys and clicks to the form.
+// The form's drawing surfaces: native OpenGL windows. The form's own surface, the
+// device context of the GL binding, fills its client area, below its controls;
+// with full screen on, every other monitor gets a covering surface, a top-level
+// window covering that monitor, that shows the form's frames and hands its keys
+// and clicks to the form.
 //
 // Every surface fades in with the form's opacity. Where no compositing manager
 // blends the windows, each blends its frames over a picture of the desktop it
@@ -24,48 +24,24 @@
 
 class QWidget;
 
-class TDeviceContext : public QWindow {
+// What every surface of the form does: a native OpenGL window that the frames are
+// swapped onto, that knows whether anyone sees it, and that fades in with the
+// form's opacity, over the desktop picture it took where nothing else blends it.
+class TGLSurface : public QWindow {
  public:
-  // The form's own surface, in the client area of the form's window `window`.
-  explicit TDeviceContext(QWidget& window);
-  // A surface covering this monitor, for the frames of the form whose own surface
-  // is `own`; its paints, clicks and keys are the own surface's.
-  TDeviceContext(TDeviceContext& own, QScreen* monitor);
-
-  // What the form gives its own surface: a frame to draw, a press on a surface
-  // (in global coordinates), a key that arrived on one, and its other surfaces.
-  std::function<void()> OnPaint;
-  std::function<void(QMouseEvent* event)> OnMouseDown;
-  std::function<void(QKeyEvent* event)> OnKeyPress;
-  std::function<const std::vector<std::unique_ptr<TDeviceContext>>&()> OtherSurfaces;
-
-  // The monitor a covering surface is for; null for the form's own surface, or
-  // once that monitor has gone.
-  QScreen* Monitor() const { return monitor_; }
-  // Puts a covering surface over its monitor's bounds, above all other windows.
-  void Cover();
-
-  // Asks for one paint as soon as the events that are waiting have been handled;
-  // requests made before it arrives are merged into it. While no one can see any
-  // of the form's surfaces the request is dropped: nothing is painted.
-  void Invalidate();
-  // Creates the native windows of the form and the surface if not done yet.
-  void EnsureNative();
-  // Lets go of the form's window before Qt makes the window's native window anew;
-  // EnsureNative takes the new one.
-  void LeaveWindow();
   // Whether anyone can see this surface now.
   bool Seen();
-  // The form's other surfaces that anyone can see now; none for a covering one.
-  std::vector<TDeviceContext*> OthersSeen();
+  // Asks the form for one paint, drawn on all of its surfaces, as soon as the
+  // events that are waiting have been handled; requests made before it arrives are
+  // merged into it. While no one can see any of the form's surfaces the request is
+  // dropped: nothing is painted.
+  virtual void Invalidate() = 0;
   // The surface's size in device pixels (on a scaled screen, more than its
   // logical size): the form's client area, or the part of it on the desktop.
   QSize ClientSize() const;
 
-  // The opacity the form has given its windows, 0 (transparent) to 255 (opaque);
-  // a covering surface sets it on its own window, the form's own surface has it
-  // through the form's window.
-  void SetOpacity(std::uint8_t opacity);
+  // The opacity the form has given its windows, 0 (transparent) to 255 (opaque).
+  virtual void SetOpacity(std::uint8_t opacity) { opacity_ = opacity; }
   std::uint8_t Opacity() const { return opacity_; }
   // The desktop picture the frame being drawn on this surface is to show over: set
   // while the surface fades in without a compositing manager; freed (in the
@@ -78,40 +54,114 @@ class TDeviceContext : public QWindow {
   // fades in over its desktop picture, the picture is blended over the frame
   // first, unless the frame was `mixed` with it as it was drawn.
   void Swap(QOpenGLContext& context, bool mixed = false);
-  // The context that draws the form's frames on a covering surface: its own,
-  // sharing textures with the form's context `frames`. Null if none can be made.
+
+  // Whether it has been on the screen, and whether it still fades in over the
+  // picture it took then, compositing manager or not.
+  bool ShownBefore() const { return shownBefore_; }
+  bool FadesOverBackdrop() const;
+
+ protected:
+  TGLSurface();
+
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+  // The top-level window whose visibility is this surface's.
+  virtual WId TopLevel() = 0;
+  // Whether, about to show for the first time below full opacity, it fades in over
+  // a picture of the desktop it is about to cover.
+  virtual bool FadesInOverDesktop() const = 0;
+
+ private:
+  // The surface's bounds on the screen, in device pixels.
+  QRect ScreenBounds() const;
+
+  TVisibility visibility_;
+  std::uint8_t opacity_ = 255;
+  bool shownBefore_ = false;
+  std::unique_ptr<TBackdrop> backdrop_;  // while fading in
+};
+
+class TCoveringSurface;
+using TCoveringSurfaces = std::vector<std::unique_ptr<TCoveringSurface>>;
+
+// The form's own surface: it fills the form's client area, below its controls,
+// and paints the frames that every surface of the form shows.
+class TFormSurface : public TGLSurface {
+ public:
+  // In the client area of the form's window `window`.
+  explicit TFormSurface(QWidget& window);
+
+  // What the form gives it: a frame to draw, a press on a surface (in global
+  // coordinates), a key that arrived on one.
+  std::function<void()> OnPaint;
+  std::function<void(QMouseEvent* event)> OnMouseDown;
+  std::function<void(QKeyEvent* event)> OnKeyPress;
+
+  // The surfaces covering the other monitors, which show its frames too; the list
+  // is their owner's, and outlives this surface.
+  void ShowAlsoOn(const TCoveringSurfaces& covering) { covering_ = &covering; }
+
+  QWidget& Window() const { return *window_; }
+  void Invalidate() override;
+  // Creates the native windows of the form and the surface if not done yet.
+  void EnsureNative();
+  // Lets go of the form's window before Qt makes the window's native window anew;
+  // EnsureNative takes the new one.
+  void LeaveWindow();
+  // The covering surfaces that anyone can see now.
+  std::vector<TCoveringSurface*> OthersSeen();
+
+ protected:
+  bool event(QEvent* event) override;
+  void exposeEvent(QExposeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  WId TopLevel() override;
+  bool FadesInOverDesktop() const override { return true; }
+
+ private:
+  // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
+  bool AnySurfaceSeen();
+
+  QWidget* window_;
+  const TCoveringSurfaces* covering_ = nullptr;
+  bool paintPending_ = false;
+  THeldSurface held_;  // on Wayland, by the form's window
+  // To be held: it has not been yet, or the form's window was made anew.
+  bool unheld_ = false;
+};
+
+// With full screen on, a surface of its own for every other monitor: a top-level
+// window covering that monitor, that shows the form's frames and hands its
+// paints, keys and clicks to the form's own surface.
+class TCoveringSurface : public TGLSurface {
+ public:
+  TCoveringSurface(TFormSurface& form, QScreen* monitor);
+
+  // The monitor it is for; null once that monitor has gone.
+  QScreen* Monitor() const { return monitor_; }
+  void Invalidate() override { form_.Invalidate(); }
+  // Puts it over its monitor's bounds, above all other windows.
+  void Cover();
+  // Its own window takes the opacity (the form's surface has it through the form's
+  // window).
+  void SetOpacity(std::uint8_t opacity) override;
+  // The context that draws the form's frames here: its own, sharing textures with
+  // the form's context `frames`. Null if none can be made.
   // NOTE: A context of its own is cheaper than the form's moved from surface to
   // surface: Mesa takes each move for a new drawable.
   QOpenGLContext* CopyContext(QOpenGLContext& frames);
 
  protected:
-  bool event(QEvent* event) override;
   void exposeEvent(QExposeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  WId TopLevel() override { return winId(); }
+  bool FadesInOverDesktop() const override;
 
  private:
-  // The form's own surface: this one, or the one a covering surface copies.
-  TDeviceContext& Own() { return own_ ? *own_ : *this; }
-  // Whether anyone can see one of the form's surfaces: only then is a frame drawn.
-  bool AnySurfaceSeen();
-  void Paint();
-  // Whether it still fades in over the picture it took, compositing manager or not.
-  bool FadesOverBackdrop() const;
-  // The surface's bounds on the screen, in device pixels.
-  QRect ScreenBounds() const;
-
-  QWidget* window_;                // the form's window
-  TDeviceContext* own_ = nullptr;  // set on a covering surface
+  TFormSurface& form_;
   QPointer<QScreen> monitor_;
-  bool paintPending_ = false;
-  THeldSurface held_;  // on Wayland, by the form's window
-  // To be held: it has not been yet, or the form's window was made anew.
-  bool unheld_ = false;
   std::unique_ptr<QOpenGLContext> copyContext_;
-  TVisibility visibility_;
-  std::uint8_t opacity_ = 255;
-  bool shownBefore_ = false;
-  std::unique_ptr<TBackdrop> backdrop_;  // while fading in
 };
