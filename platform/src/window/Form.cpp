@@ -181,6 +181,7 @@ void TForm::Show() {
 void TForm::Close() {
   impl_->widget->hide();
   impl_->keyboard.HoldFor(0);
+  impl_->FollowWithFocusChild(false);
   impl_->monitors->Hide();
   impl_->Closed();
 }
