@@ -13,8 +13,8 @@
 #include <array>
 
 #include "Compositor.h"
-#include "Termination.h"
 #include "Wayland.h"
+#include "WaylandChoice.h"
 #include "XConnection.h"
 
 namespace {

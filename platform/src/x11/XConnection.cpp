@@ -68,6 +68,24 @@ xcb_window_t XRoot() {
   return screen ? screen->root : 0;
 }
 
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+TDisplayAnswer AskDisplay() {
+  // Asked for the screen's number, XCB checks that the server has that screen.
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const int error = xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  if (error == 0) return TDisplayAnswer::kReady;
+  return error == XCB_CONN_CLOSED_INVALID_SCREEN ? TDisplayAnswer::kNoSuchScreen
+                                                 : TDisplayAnswer::kNone;
+}
+
+bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
+
 xcb_atom_t XAtom(std::string_view name) {
   xcb_connection_t* c = XConnection();
   if (!c) return XCB_ATOM_NONE;
