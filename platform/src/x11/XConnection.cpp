@@ -15,7 +15,9 @@ QNativeInterface::QX11Application* X11() {
 }
 
 // The atoms named so far on one connection; a new connection (a new application
-// object, perhaps on another server) starts afresh.
+// object, perhaps on another server) starts afresh. Kept for the process, beside
+// the connection it is about, which is Qt's: the platform's state is not the
+// connection's owner, and may go before it.
 struct AtomCache {
   xcb_connection_t* connection = nullptr;
   std::map<std::string, xcb_atom_t, std::less<>> atoms;
