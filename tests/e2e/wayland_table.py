@@ -256,6 +256,26 @@ class Behaviours:
         panel.edit(48, ["10"])
         wait_tick_period(prog, 100, "frame rate typed as 10")
 
+    def test_nothing_but_the_sky_once_it_is_opaque(self):
+        # Once the fade is over nothing of the compositor's own (a panel) shows over
+        # the sky, and a key or a left click still ends it.
+        self.needs_input(pointer=True)
+        desk = self.desk
+        points = [p for o in desk.outputs for p in _grid(o.rect, 16)]
+
+        def opaque_sky():
+            shot = desk.shot()
+            # Most of them: a software pointer is drawn into the picture.
+            return sum(not near(_pixel(shot, *p), SKY, 12) for p in points) < 3
+
+        for ending in ("key", "left click"):
+            with self.subTest(ending=ending):
+                prog, _ = self.start_sky()
+                wait_for(opaque_sky, 255 / 40 + 15, "nothing but the sky on every output")
+                desk.key("q") if ending == "key" else desk.click(*desk.outputs[0].centre)
+                self.assertEqual(prog.wait_exit(), [])
+                desk.close_white_windows()
+
     def test_outputs_that_come_and_go_are_followed(self):
         desk = self.desk
         if len(desk.outputs) < 2:

@@ -36,6 +36,24 @@ void TFocusChild::Show() {
   show();
 }
 
+void TFocusChild::SetFormOpaque(bool opaque) {
+  const bool reached = opaque && !formOpaque_;
+  formOpaque_ = opaque;
+  if (reached) LiftForm();
+}
+
+void TFocusChild::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) LiftForm();
+  QWidget::changeEvent(event);
+}
+
+// Once the sky is opaque and this child holds the keyboard, a new picture of the
+// form's window puts it back above Weston's panel, where the black under it no
+// longer shows.
+void TFocusChild::LiftForm() {
+  if (formOpaque_ && isVisible() && isActiveWindow()) form_.update();
+}
+
 void TFocusChild::keyPressEvent(QKeyEvent* event) { keys_(event); }
 
 void TFocusChild::keyReleaseEvent(QKeyEvent* event) { keys_(event); }

@@ -9,9 +9,12 @@
 // the black (its own panel then shows above it); and a click on a window that has
 // a child activates the child instead. Mapped once the form's window has shown,
 // this child is activated, so the desktop shows through the fade, and a click on
-// the sky activates it again. A new picture of the form's window (its controls
-// drawn again) puts the form back on the full-screen layer until the next click.
-// Where Weston has no seat (its headless backend) it activates nothing.
+// the sky activates it again. Weston's panel is then above the sky. Once the form
+// is opaque, the form's window drawn anew puts it back on the full-screen layer,
+// above the panel, where the black under it no longer shows; the child keeps the
+// keyboard. A click on the sky takes it down again for good: the preferences panel
+// drawn after such a click did not put it back. Where Weston has no seat (its
+// headless backend) it activates nothing.
 #pragma once
 
 #include <QWidget>
@@ -24,16 +27,21 @@ class TFocusChild : public QWidget {
 
   // Shown from the form's next picture on while `covers`; hidden otherwise.
   void Follow(bool covers);
+  // Whether the form is drawn at full opacity, the fade over.
+  void SetFormOpaque(bool opaque);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void Show();
+  void LiftForm();
 
   QWidget& form_;
   TKeys keys_;
   bool wanted_ = false;
+  bool formOpaque_ = false;
 };

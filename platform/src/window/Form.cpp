@@ -111,6 +111,7 @@ void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
   monitors->SetOpacity(opacity);
   if (!OnWayland()) widget->setWindowOpacity(opacity / 255.0);
+  if (focusChild) focusChild->SetFormOpaque(opacity == 255);
 }
 
 void TForm::Impl::WindowChanged() {

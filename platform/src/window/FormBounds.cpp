@@ -200,6 +200,7 @@ void TForm::ShowInState() {
 void TForm::Impl::FollowWithFocusChild(bool needed) {
   if (needed && !focusChild) {
     focusChild = new TFocusChild(*widget, [this](QKeyEvent* event) { KeyFromSurface(event); });
+    focusChild->SetFormOpaque(surface->Opacity() == 255);
   }
   if (focusChild) focusChild->Follow(needed);
 }
