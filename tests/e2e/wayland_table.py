@@ -67,8 +67,9 @@ def shown_sky(prog, desk, timeout=10):
 
 
 class ShownPanel:
-    """The panel of a native client, found on the screen: the one box of the panel's
-    size on the output, about its centre, that is not the sky."""
+    """The panel of a native client, found on the screen: the box of the panel's size
+    about the output's centre that is not the sky (what else is not, such as a panel
+    of the compositor's own at an edge, lies apart from it)."""
 
     def __init__(self, desk, output):
         self.desk = desk
@@ -79,8 +80,16 @@ class ShownPanel:
         (cx, cy), o = self.output.centre, self.output
 
         def ends(points):
-            inside = [i for i, p in enumerate(points) if not near(_pixel(shot, *p), SKY, 12)]
-            return (inside[0], inside[-1]) if inside else None
+            """The run of points about the middle one that are not the sky."""
+            sky = [near(_pixel(shot, *p), SKY, 12) for p in points]
+            first = last = len(points) // 2
+            if sky[first]:
+                return None
+            while first > 0 and not sky[first - 1]:
+                first -= 1
+            while last < len(points) - 1 and not sky[last + 1]:
+                last += 1
+            return first, last
 
         across = ends([(x, cy) for x in range(o.left, o.left + o.width)])
         down = ends([(cx, y) for y in range(o.top, o.top + o.height)])

@@ -9,11 +9,12 @@
 // the black (its own panel then shows above it); and a click on a window that has
 // a child activates the child instead. Mapped once the form's window has shown,
 // this child is activated, so the desktop shows through the fade, and a click on
-// the sky activates it again. Weston's panel is then above the sky. Once the form
-// is opaque, the form's window drawn anew puts it back on the full-screen layer,
-// above the panel, where the black under it no longer shows; the child keeps the
-// keyboard. A click on the sky takes it down again for good: the preferences panel
-// drawn after such a click did not put it back. Where Weston has no seat (its
+// the sky activates it again. Weston's panel is then above the sky. Weston puts a
+// full-screen window back on that layer at the first new picture of it after it
+// was mapped (later ones only if its size changes), and only once: that one is
+// kept for when the form is opaque, so the sky shows above the panel from the end
+// of the fade, the black under it hidden, the child still holding the keyboard,
+// until a click on the sky takes it down for good. Where Weston has no seat (its
 // headless backend) it activates nothing.
 #pragma once
 
