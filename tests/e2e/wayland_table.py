@@ -257,19 +257,25 @@ class Behaviours:
         wait_tick_period(prog, 100, "frame rate typed as 10")
 
     def test_outputs_that_come_and_go_are_followed(self):
+        # An output switched off and on again; where the session can only add one, a
+        # new one.
         desk = self.desk
-        if len(desk.outputs) < 2:
-            self.skipTest("one output")
-        names = [o.name for o in desk.outputs]
+        if not (desk.outputs_can_go or desk.outputs_can_be_added):
+            self.skipTest(f"{desk.name}'s outputs are fixed")
         prog, _ = self.start_sky()
         self.wait_sky_on_every_output()
-        try:
-            desk.set_outputs(names[:1])
-            time.sleep(1)
-            desk.set_outputs(names)
+        if desk.outputs_can_go:
+            names = [o.name for o in desk.outputs]
+            try:
+                desk.set_outputs(names[:1])
+                time.sleep(1)
+                desk.set_outputs(names)
+                self.wait_sky_on_every_output()
+            finally:
+                desk.set_outputs(names)
+        else:
+            desk.add_output()
             self.wait_sky_on_every_output()
-        finally:
-            desk.set_outputs(names)
         prog.check_alive()
 
     def test_a_window_that_opens_later_does_not_take_the_keys(self):
