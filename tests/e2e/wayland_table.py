@@ -105,7 +105,6 @@ class ShownPanel:
 class Behaviours:
     """The cases; mixed into a program.DesktopTestCase whose desktop_class is a session."""
 
-    intermittent_cover = None  # why the sky at times does not reach every output here
     mode = XWAYLAND  # how the program shows itself in this session
 
     def setUp(self):
@@ -149,14 +148,7 @@ class Behaviours:
             return all(sum(not near(_pixel(shot, *p), SKY) for p in _grid(_centre_square(o))) < 3
                        for o in self.desk.outputs) and shot
 
-        try:
-            return wait_for(shown, 20, "the sky about every output's centre")
-        except TimeoutError:
-            # Known and not yet explained where the session says so: the case cannot
-            # go on, and says why rather than failing the run.
-            if self.intermittent_cover:
-                self.skipTest(self.intermittent_cover)
-            raise
+        return wait_for(shown, 20, "the sky about every output's centre")
 
     def test_every_output_covered_above_the_windows_there(self):
         self.start_sky()
@@ -315,16 +307,11 @@ def _copy(case):
     return functools.wraps(case)(lambda self: case(self))
 
 
-def session_case(session, mode=XWAYLAND, expected_failures=(), skipped=None,
-                 intermittent_cover=None):
+def session_case(session, mode=XWAYLAND, expected_failures=()):
     """A test case class running Behaviours on one session, where the program shows
-    itself in this mode; skipped: case -> reason; intermittent_cover: why a case whose
-    sky does not reach every output skips."""
-    attributes = {"desktop_class": session, "mode": mode,
-                  "intermittent_cover": intermittent_cover}
+    itself in this mode."""
+    attributes = {"desktop_class": session, "mode": mode}
     for name in expected_failures:
         # A copy: the mark goes on the function itself, which every session shares.
         attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))
-    for name, reason in (skipped or {}).items():
-        attributes[name] = unittest.skip(reason)(getattr(Behaviours, name))
     return type(session.name.capitalize(), (Behaviours, program.DesktopTestCase), attributes)
