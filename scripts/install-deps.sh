@@ -24,7 +24,7 @@ set -euo pipefail
 # behind its windows. XFixes through XCB: the compositing manager's selection
 # changing hands.
 build=(
-  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxss-dev libxext-dev
+  cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev
   libxkbcommon-dev libgtest-dev libbenchmark-dev libxcb-screensaver0-dev libxcb-res0-dev
   libxcb-dpms0-dev libxcb-xfixes0-dev libwayland-dev wayland-protocols plasma-wayland-protocols
   dpkg-dev qt6-base-private-dev
@@ -42,9 +42,10 @@ run=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 qt6-wayland fonts-dejavu-core fon
 # (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, the locales
 # the tests run under (generated below), two Wayland sessions run headless with
 # Xwayland: sway (screenshots by grim, keys by wtype) and Weston, and a session bus
-# of the tests' own (dbus-daemon) for the idle watcher's inhibitions.
+# of the tests' own (dbus-daemon) for the idle watcher's inhibitions; the client
+# libraries of XFixes and of the screen saver extension, which the tests call.
 test=(
-  xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3
+  xvfb xauth openbox xcompmgr xdotool wmctrl x11-utils imagemagick python3 libxfixes3 libxss1
   xscreensaver strace desktop-file-utils appstream lintian librsvg2-bin
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils locales
   xwayland sway grim wtype weston dbus-daemon

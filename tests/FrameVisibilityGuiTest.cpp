@@ -15,7 +15,6 @@
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
 
 namespace {
 

@@ -17,9 +17,11 @@
 
 #include "Form.h"
 #include "PlatformState.h"
-#include "Termination.h"
+#include "Signals.h"
 #include "Unicode.h"
 #include "Visibility.h"
+#include "WaylandChoice.h"
+#include "XConnection.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ void TApplication::Initialize() {
   // The main form's closing ends the loop, not the last window's: an error report
   // shown before the form appears must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  WatchDisplay([this] { ShutDownWithoutDisplay(); });
+  state_->display.Watch([this] { ShutDownWithoutDisplay(); });
 }
 
 void TApplication::SetIcon(std::vector<std::span<const std::uint8_t>> pictures) {

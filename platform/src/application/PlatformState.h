@@ -6,10 +6,12 @@
 
 #include "EventGuard.h"
 #include "FormOwner.h"
+#include "LostDisplay.h"
 #include "MesaDriver.h"
 
 struct TPlatformState {
   TEventGuard guard;
   TFormOwner forms;
   TMesaDriver mesa;
+  TDisplayWatch display;
 };

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "LostDisplay.h"
 #include "SysUtils.h"
-#include "Termination.h"
 #include "Unicode.h"
 
 namespace {

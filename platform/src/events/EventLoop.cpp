@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "Termination.h"
+#include "Signals.h"
 
 // The framework's core alone: no display is opened.
 struct TEventLoop::Impl : QCoreApplication {

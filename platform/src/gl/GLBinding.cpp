@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "FrameCopies.h"
+#include "LostDisplay.h"
 #include "MesaDriver.h"
 #include "Surface.h"
-#include "Termination.h"
+#include "WaylandChoice.h"
 #include "XConnection.h"
 
 // The context's frames go to the surface it is bound to, and to the form's other

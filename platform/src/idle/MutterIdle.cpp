@@ -8,6 +8,7 @@
 #include <QDBusServiceWatcher>
 
 #include "IdleSources.h"
+#include "PolledIdle.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "PolledIdle.h"
 
-#include "IdleSources.h"
+#include <algorithm>
 
 namespace {
 

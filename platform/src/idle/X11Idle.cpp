@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "IdleSources.h"
+#include "PolledIdle.h"
 
 namespace {
 

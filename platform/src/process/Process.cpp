@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Termination.h"
+#include "Signals.h"
 #include "WaylandChoice.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 
@@ -62,3 +63,10 @@ bool NativeWaylandChosen() {
   const std::set<std::string> globals = WaylandGlobals();
   return !globals.empty() && NativeWaylandFor(globals, XWindowManagerCoversAndBlends());
 }
+
+std::string WaylandDisplayName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name && *name ? name : "wayland-0";  // libwayland's default
+}
+
+bool OnWayland() { return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"); }

@@ -17,3 +17,9 @@ bool XWindowManagerCoversAndBlends();
 bool NativeWaylandFor(const std::set<std::string>& globals, bool xCoversAndBlends);
 // The choice for this session; false where no Wayland compositor answers.
 bool NativeWaylandChosen();
+
+// The Wayland display the window system connects to, as WAYLAND_DISPLAY names it.
+std::string WaylandDisplayName();
+// Whether the application runs as a Wayland client of its own, as chosen, not on
+// X11 (or Xwayland).
+bool OnWayland();

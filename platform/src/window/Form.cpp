@@ -12,9 +12,10 @@
 #include "EventGuard.h"
 #include "FormImpl.h"
 #include "FormOwner.h"
+#include "LostDisplay.h"
 #include "QtLook.h"
-#include "Termination.h"
 #include "Wayland.h"
+#include "WaylandChoice.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "FormImpl.h"
-#include "Termination.h"
 #include "Wayland.h"
+#include "WaylandChoice.h"
 
 // On Wayland the form's window holds the surface at its corner (Surface.h).
 void TForm::Impl::PlaceSurface() {

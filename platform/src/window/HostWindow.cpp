@@ -11,7 +11,8 @@
 namespace {
 
 // Whether the application draws into a host's window: none of its windows is then
-// the window manager's to place or stack.
+// the window manager's to place or stack. File-scope: XCB's stand-in below reads
+// it, and Qt's plugin calls that with nothing of ours to reach a state by.
 std::atomic<bool> hosting{false};
 
 bool IsWindowStateRequest(xcb_connection_t* c, const char* event) {

@@ -13,8 +13,9 @@
 #include <array>
 
 #include "Compositor.h"
-#include "Termination.h"
+#include "FadeDrawing.h"
 #include "Wayland.h"
+#include "WaylandChoice.h"
 #include "XConnection.h"
 
 namespace {
@@ -63,12 +64,7 @@ void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
                GL_TRANSFORM_BIT);
   glViewport(0, 0, pixels.width(), pixels.height());
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushIdentityMatrices();
   // Each channel, alpha included, times a: the frame's alpha is 1 throughout.
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -76,9 +72,7 @@ void ScaleByOpacity(QSize pixels, std::uint8_t opacity) {
   const GLfloat a = static_cast<GLfloat>(opacity) / 255;
   glColor4f(a, a, a, a);
   glRectf(-1, -1, 1, 1);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PopIdentityMatrices();
   glPopAttrib();
 }
 

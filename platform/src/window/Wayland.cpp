@@ -11,7 +11,7 @@
 #include <QWindow>
 #include <cstring>
 
-#include "Termination.h"
+#include "WaylandChoice.h"
 #include "layer-shell-client-protocol.h"
 
 namespace {

@@ -15,7 +15,9 @@ QNativeInterface::QX11Application* X11() {
 }
 
 // The atoms named so far on one connection; a new connection (a new application
-// object, perhaps on another server) starts afresh.
+// object, perhaps on another server) starts afresh. Kept for the process, beside
+// the connection it is about, which is Qt's: the platform's state is not the
+// connection's owner, and may go before it.
 struct AtomCache {
   xcb_connection_t* connection = nullptr;
   std::map<std::string, xcb_atom_t, std::less<>> atoms;
@@ -67,6 +69,24 @@ xcb_window_t XRoot() {
   const xcb_screen_t* screen = XScreen();
   return screen ? screen->root : 0;
 }
+
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+TDisplayAnswer AskDisplay() {
+  // Asked for the screen's number, XCB checks that the server has that screen.
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  const int error = xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  if (error == 0) return TDisplayAnswer::kReady;
+  return error == XCB_CONN_CLOSED_INVALID_SCREEN ? TDisplayAnswer::kNoSuchScreen
+                                                 : TDisplayAnswer::kNone;
+}
+
+bool DisplayReachable() { return AskDisplay() != TDisplayAnswer::kNone; }
 
 xcb_atom_t XAtom(std::string_view name) {
   xcb_connection_t* c = XConnection();

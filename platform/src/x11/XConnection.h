@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 typedef struct _XDisplay Display;  // as Xlib declares it
@@ -22,6 +23,16 @@ xcb_connection_t* XConnection();
 int XScreenNumber();
 const xcb_screen_t* XScreen();
 xcb_window_t XRoot();
+
+// The display the window system would connect to, as DISPLAY names it.
+std::string DisplayName();
+// How that display answers a connection of its own, made before the
+// application's: not at all, without the screen DISPLAY names (":0.7" on a
+// server of one screen), or with it.
+enum class TDisplayAnswer { kNone, kNoSuchScreen, kReady };
+TDisplayAnswer AskDisplay();
+// Whether a connection to that display can be made.
+bool DisplayReachable();
 
 // XCB's answer to a request, which its receiver frees.
 struct XReplyDeleter {

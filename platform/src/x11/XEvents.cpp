@@ -21,6 +21,11 @@ xcb_window_t WindowAbout(const xcb_generic_event_t& event) {
 
 class TFilter final : public QAbstractNativeEventFilter {
  public:
+  // One for the process, not a piece of the platform's state: the hearings
+  // belong to windows, and Qt's application keeps the filter while it is
+  // installed, and both may outlive that state (at its end the application
+  // leaves a Qt that is still open, and its windows, to the system). Made with
+  // the first hearing, it goes only as the process ends.
   static TFilter& Instance() {
     static TFilter filter;
     return filter;
