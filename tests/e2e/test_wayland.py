@@ -14,16 +14,9 @@ import program
 import wayland
 from wayland_table import NATIVE, session_case
 
-# Now and then (in about one start of ten on sway, one of three on Weston) the sky
-# does not show on every output although the program draws: not yet explained.
-_RACE = "known, not yet explained: at times the sky does not reach every output in 20 s"
-
-Sway = session_case(wayland.Sway, mode=NATIVE, skipped={
-        "test_outputs_that_come_and_go_are_followed":
-            "sway 1.7's headless outputs stay on when switched off (it says it did)"},
-    intermittent_cover=_RACE)
+Sway = session_case(wayland.Sway, mode=NATIVE)
 Weston = session_case(wayland.WestonSeat, mode=NATIVE, expected_failures=(
-    "test_a_window_that_opens_later_does_not_take_the_keys",), intermittent_cover=_RACE)
+    "test_a_window_that_opens_later_does_not_take_the_keys",))
 
 if __name__ == "__main__":
     program.main()

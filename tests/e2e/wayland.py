@@ -32,7 +32,8 @@ What a session gives:
     key(name)          a character, or Escape, Return, space, Tab
     click(x, y, button=1), move_pointer(x, y)
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
-    set_outputs(names) only these outputs on, in this order (Sway, Gnome)
+    set_outputs(names) only these outputs on, in this order (where outputs_can_go: Gnome)
+    add_output()       one output more, beside the others (where outputs_can_be_added: Sway)
     supports_pointer    False on headless Weston (an XTEST click crashes its Xwayland)
     input_reaches_wayland_clients  False where input goes through Xwayland's XTEST
     x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
@@ -193,6 +194,8 @@ class WaylandSession(Desktop):
     tools = ()  # programs the session needs; the class is skipped without them
     supports_pointer = True
     input_reaches_wayland_clients = True
+    outputs_can_go = False
+    outputs_can_be_added = False
     # Started anew for every case: what a compositor keeps between cases (sway: the
     # focus, where windows went) must not decide the next.
     fresh_per_case = False
@@ -492,9 +495,6 @@ class WaylandSession(Desktop):
                 self.xlib.destroy_window(window)
         self.fixture.clear()
 
-    def set_outputs(self, names):
-        raise unittest.SkipTest(f"{self.name}'s outputs are fixed")
-
 
 def _pixel(shot, x, y):
     i = y * shot.width + x
@@ -504,6 +504,7 @@ def _pixel(shot, x, y):
 class Sway(WaylandSession):
     name = "sway"
     fresh_per_case = True
+    outputs_can_be_added = True
     tools = ("sway", "swaymsg", "grim", "xkbcomp", "Xwayland")
     output_count = 2
     OUTPUTS = [("HEADLESS-1", 1920, 1080, 0), ("HEADLESS-2", 1280, 1024, 1920)]
@@ -564,12 +565,16 @@ class Sway(WaylandSession):
         self.swaymsg(con, "move", "container", "to", "output", output.name)
         self.swaymsg(con, "fullscreen", "enable")
 
-    def set_outputs(self, names):
-        for name, _, _, _ in self.OUTPUTS:
-            self.swaymsg("output", name, "enable" if name in names else "disable")
-        count = len(names)
-        self.output_count = count
-        self.outputs = wait_for(self._read_outputs, 10, f"{count} outputs")
+    def before_compositor(self):
+        self.output_count = len(self.OUTPUTS)  # those added went with the last session
+
+    def add_output(self):
+        """A headless output more, at sway's own size and beside the others. None can
+        be taken away: sway 1.7 keeps a disabled headless output on (it says it did), and
+        it has no command to unplug one."""
+        self.swaymsg("create_output")
+        self.output_count += 1
+        self.outputs = wait_for(self._read_outputs, 10, f"{self.output_count} outputs")
 
 
 class Weston(WaylandSession):
@@ -712,6 +717,7 @@ class Gnome(WaylandSession):
     name = "gnome"
     tools = ("gnome-shell", "dbus-run-session", "Xwayland")
     output_count = 2
+    outputs_can_go = True
     # The shell stops without a system bus (it asks UPower there): the namespace
     # gets one of its own. With /run/systemd/seats there it would also ask for
     # logind, which that bus has not got; without it, it runs without logind.

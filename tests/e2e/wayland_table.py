@@ -114,7 +114,6 @@ class ShownPanel:
 class Behaviours:
     """The cases; mixed into a program.DesktopTestCase whose desktop_class is a session."""
 
-    intermittent_cover = None  # why the sky at times does not reach every output here
     mode = XWAYLAND  # how the program shows itself in this session
 
     def setUp(self):
@@ -158,14 +157,7 @@ class Behaviours:
             return all(sum(not near(_pixel(shot, *p), SKY) for p in _grid(_centre_square(o))) < 3
                        for o in self.desk.outputs) and shot
 
-        try:
-            return wait_for(shown, 20, "the sky about every output's centre")
-        except TimeoutError:
-            # Known and not yet explained where the session says so: the case cannot
-            # go on, and says why rather than failing the run.
-            if self.intermittent_cover:
-                self.skipTest(self.intermittent_cover)
-            raise
+        return wait_for(shown, 20, "the sky about every output's centre")
 
     def test_every_output_covered_above_the_windows_there(self):
         self.start_sky()
@@ -286,19 +278,25 @@ class Behaviours:
                 desk.close_white_windows()
 
     def test_outputs_that_come_and_go_are_followed(self):
+        # An output switched off and on again; where the session can only add one, a
+        # new one.
         desk = self.desk
-        if len(desk.outputs) < 2:
-            self.skipTest("one output")
-        names = [o.name for o in desk.outputs]
+        if not (desk.outputs_can_go or desk.outputs_can_be_added):
+            self.skipTest(f"{desk.name}'s outputs are fixed")
         prog, _ = self.start_sky()
         self.wait_sky_on_every_output()
-        try:
-            desk.set_outputs(names[:1])
-            time.sleep(1)
-            desk.set_outputs(names)
+        if desk.outputs_can_go:
+            names = [o.name for o in desk.outputs]
+            try:
+                desk.set_outputs(names[:1])
+                time.sleep(1)
+                desk.set_outputs(names)
+                self.wait_sky_on_every_output()
+            finally:
+                desk.set_outputs(names)
+        else:
+            desk.add_output()
             self.wait_sky_on_every_output()
-        finally:
-            desk.set_outputs(names)
         prog.check_alive()
 
     def test_a_window_that_opens_later_does_not_take_the_keys(self):
@@ -338,16 +336,11 @@ def _copy(case):
     return functools.wraps(case)(lambda self: case(self))
 
 
-def session_case(session, mode=XWAYLAND, expected_failures=(), skipped=None,
-                 intermittent_cover=None):
+def session_case(session, mode=XWAYLAND, expected_failures=()):
     """A test case class running Behaviours on one session, where the program shows
-    itself in this mode; skipped: case -> reason; intermittent_cover: why a case whose
-    sky does not reach every output skips."""
-    attributes = {"desktop_class": session, "mode": mode,
-                  "intermittent_cover": intermittent_cover}
+    itself in this mode."""
+    attributes = {"desktop_class": session, "mode": mode}
     for name in expected_failures:
         # A copy: the mark goes on the function itself, which every session shares.
         attributes[name] = unittest.expectedFailure(_copy(getattr(Behaviours, name)))
-    for name, reason in (skipped or {}).items():
-        attributes[name] = unittest.skip(reason)(getattr(Behaviours, name))
     return type(session.name.capitalize(), (Behaviours, program.DesktopTestCase), attributes)
