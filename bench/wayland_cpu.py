@@ -15,6 +15,9 @@ and the program run as nobody.
                        [--seconds 10] [--threads 1] [--mode "x11 wayland"] [--rounds 1]
                        [--keep]
 
+--sessions takes weston-seat too: Weston with a seat (its X11 backend in an Xvfb),
+where the sky's focus child takes it off Weston's black full-screen layer.
+
 --mode x11 runs the program on the session's Xwayland (no WAYLAND_DISPLAY for it),
 wayland as the session starts it (a Wayland client of its own where the program
 chooses to be one); the Xvfb rows are measured once for both.

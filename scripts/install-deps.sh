@@ -41,7 +41,8 @@ run=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 qt6-wayland fonts-dejavu-core fon
 # several monitors on Xorg with the dummy video driver, laid out with xrandr
 # (x11-xserver-utils) in modes that gtf (in xserver-xorg-core) makes, the locales
 # the tests run under (generated below), two Wayland sessions run headless with
-# Xwayland: sway (screenshots by grim, keys by wtype) and Weston, and a session bus
+# Xwayland: sway (screenshots by grim, keys by wtype) and Weston (also on its X11
+# backend inside Xvfb, for a seat; screenshots by ImageMagick), and a session bus
 # of the tests' own (dbus-daemon) for the idle watcher's inhibitions; the client
 # libraries of XFixes and of the screen saver extension, which the tests call.
 test=(

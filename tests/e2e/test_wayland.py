@@ -2,9 +2,10 @@
 both: sway with two outputs of different sizes and Weston with one (wayland_table.py
 has the cases).
 
-Weston draws black under a full-screen surface, so the sky fades in over black, not
-over the desktop; its headless backend has no pointer to click with, and no keyboard
-but Xwayland's XTEST, whose keys reach X clients alone."""
+Weston runs with a seat (wayland.WestonSeat: its X11 backend in an Xvfb of its own),
+without which it activates no window: the sky's focus child, activated, takes the
+full-screen sky down from the layer under which Weston draws black. Weston gives a
+window that opens later the keyboard, and shows it above the sky."""
 
 import sys
 
@@ -14,8 +15,8 @@ import wayland
 from wayland_table import NATIVE, session_case
 
 Sway = session_case(wayland.Sway, mode=NATIVE)
-Weston = session_case(wayland.Weston, mode=NATIVE, expected_failures=(
-    "test_a_true_fade_over_the_desktop",))
+Weston = session_case(wayland.WestonSeat, mode=NATIVE, expected_failures=(
+    "test_a_window_that_opens_later_does_not_take_the_keys",))
 
 if __name__ == "__main__":
     program.main()

@@ -3,8 +3,10 @@ compositor. Headless sway, with two outputs of different sizes and a white full-
 window on each: the sky covers every output above those windows on the overlay layer,
 fades in over them with the white showing through, and takes keys and clicks; a
 compositor that goes away ends it as a lost X display does.
-Headless Weston, which has no overlay layer: the sky is a full-screen window that
-covers the output and fades in over the black Weston puts under such a window."""
+Headless Weston, which has no overlay layer and no seat: the sky is a full-screen
+window that covers the output and fades in over the black Weston puts under such a
+window, since without a seat Weston activates no other window that would take it
+down from there (test_wayland.py runs Weston with a seat)."""
 
 import os
 import signal

@@ -7,7 +7,8 @@ else's); Xwayland's lock file and abstract socket are the machine's, so its disp
 number never clashes with another X server's:
 
     Sway     2 outputs, 1920x1080 and 1280x1024 beside it (WLR headless backend)
-    Weston   1 output, 1280x1024 (headless backend, pixman renderer)
+    Weston   1 output, 1280x1024 (headless backend, pixman renderer; no seat)
+    WestonSeat  the same on Weston's X11 backend in an Xvfb of its own, with a seat
     KWin     2 outputs, 1920x1080 each (--virtual)
     Gnome    2 virtual monitors, 1920x1080 and 1280x1024 (gnome-shell --headless)
 
@@ -33,7 +34,7 @@ What a session gives:
     white_windows()    the fixture; returns the X windows (close_white_windows() ends them)
     set_outputs(names) only these outputs on, in this order (where outputs_can_go: Gnome)
     add_output()       one output more, beside the others (where outputs_can_be_added: Sway)
-    supports_pointer    False on Weston (an XTEST click crashes its Xwayland)
+    supports_pointer    False on headless Weston (an XTEST click crashes its Xwayland)
     input_reaches_wayland_clients  False where input goes through Xwayland's XTEST
     x_windows_of(pid)  a process's visible X windows (none for a Wayland client)
     stop()             ends the compositor, Xwayland and every helper
@@ -606,6 +607,53 @@ class Weston(WaylandSession):
     press = move_pointer
 
 
+class WestonSeat(Weston):
+    """Weston with a seat: its X11 backend, in an Xvfb of its own, takes that server's
+    keyboard and pointer (XTEST there), and draws its output into a window there,
+    read back as the screenshot."""
+
+    name = "weston-seat"
+    tools = ("weston", "Xwayland", "Xvfb", "xdotool", "import")
+    supports_pointer = True
+    input_reaches_wayland_clients = True
+    host = None  # the Xvfb display Weston runs in
+
+    def before_compositor(self):
+        read, write = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-ac",
+                     "-nolisten", "tcp"], "xvfb", pass_fds=(write,))
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.host = ":" + f.readline().strip()
+
+    def compositor_env(self):
+        return {"DISPLAY": self.host}
+
+    def command(self):
+        return ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
+                "--width=1280", "--height=1024", "--idle-time=0", "--socket=wayland-skyturn"]
+
+    def _host(self, *argv):
+        subprocess.run(list(argv), env=dict(self.env, DISPLAY=self.host), capture_output=True,
+                       timeout=20, check=True)
+
+    def take_shot(self, path, cursor):
+        # Weston draws the pointer into its output.
+        self._host("import", "-window", "root", "-depth", "8", path + ".ppm")
+
+    def key(self, name):
+        self._host("xdotool", "key", name)
+
+    def move_pointer(self, x, y):
+        # NOTE: Weston's X11 backend moves its pointer by the X pointer's moves, not to
+        # where it is: from the far corner to the near one first pins it at 0,0.
+        for at in ((1279, 1023), (0, 0), (x, y)):
+            self._host("xdotool", "mousemove", "--sync", str(at[0]), str(at[1]))
+        time.sleep(0.1)
+
+    def press(self, button, pressed):
+        self._host("xdotool", "mousedown" if pressed else "mouseup", str(button))
+
 class KWin(WaylandSession):
     name = "kwin"
     tools = ("kwin_wayland", "dbus-run-session", "Xwayland")
@@ -748,4 +796,4 @@ class Gnome(WaylandSession):
         self.outputs = wait_for(self._read_outputs, 10, f"{len(names)} outputs")
 
 
-SESSIONS = {"sway": Sway, "weston": Weston, "kwin": KWin, "gnome": Gnome}
+SESSIONS = {"sway": Sway, "weston": Weston, "weston-seat": WestonSeat, "kwin": KWin, "gnome": Gnome}

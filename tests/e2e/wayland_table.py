@@ -67,8 +67,9 @@ def shown_sky(prog, desk, timeout=10):
 
 
 class ShownPanel:
-    """The panel of a native client, found on the screen: the one box of the panel's
-    size on the output, about its centre, that is not the sky."""
+    """The panel of a native client, found on the screen: the box of the panel's size
+    about the output's centre that is not the sky (what else is not, such as a panel
+    of the compositor's own at an edge, lies apart from it)."""
 
     def __init__(self, desk, output):
         self.desk = desk
@@ -79,8 +80,16 @@ class ShownPanel:
         (cx, cy), o = self.output.centre, self.output
 
         def ends(points):
-            inside = [i for i, p in enumerate(points) if not near(_pixel(shot, *p), SKY, 12)]
-            return (inside[0], inside[-1]) if inside else None
+            """The run of points about the middle one that are not the sky."""
+            sky = [near(_pixel(shot, *p), SKY, 12) for p in points]
+            first = last = len(points) // 2
+            if sky[first]:
+                return None
+            while first > 0 and not sky[first - 1]:
+                first -= 1
+            while last < len(points) - 1 and not sky[last + 1]:
+                last += 1
+            return first, last
 
         across = ends([(x, cy) for x in range(o.left, o.left + o.width)])
         down = ends([(cx, y) for y in range(o.top, o.top + o.height)])
@@ -247,6 +256,26 @@ class Behaviours:
         # The frame rate typed as 10: the ticks come 100 ms apart from then on.
         panel.edit(48, ["10"])
         wait_tick_period(prog, 100, "frame rate typed as 10")
+
+    def test_nothing_but_the_sky_once_it_is_opaque(self):
+        # Once the fade is over nothing of the compositor's own (a panel) shows over
+        # the sky, and a key or a left click still ends it.
+        self.needs_input(pointer=True)
+        desk = self.desk
+        points = [p for o in desk.outputs for p in _grid(o.rect, 16)]
+
+        def opaque_sky():
+            shot = desk.shot()
+            # Most of them: a software pointer is drawn into the picture.
+            return sum(not near(_pixel(shot, *p), SKY, 12) for p in points) < 3
+
+        for ending in ("key", "left click"):
+            with self.subTest(ending=ending):
+                prog, _ = self.start_sky()
+                wait_for(opaque_sky, 255 / 40 + 15, "nothing but the sky on every output")
+                desk.key("q") if ending == "key" else desk.click(*desk.outputs[0].centre)
+                self.assertEqual(prog.wait_exit(), [])
+                desk.close_white_windows()
 
     def test_outputs_that_come_and_go_are_followed(self):
         # An output switched off and on again; where the session can only add one, a

@@ -111,6 +111,7 @@ void TForm::Impl::SetOpacity(std::uint8_t opacity) {
   surface->SetOpacity(opacity);
   monitors->SetOpacity(opacity);
   if (!OnWayland()) widget->setWindowOpacity(opacity / 255.0);
+  if (focusChild) focusChild->SetFormOpaque(opacity == 255);
 }
 
 void TForm::Impl::WindowChanged() {
@@ -182,6 +183,7 @@ void TForm::Show() {
 void TForm::Close() {
   impl_->widget->hide();
   impl_->keyboard.HoldFor(0);
+  impl_->FollowWithFocusChild(false);
   impl_->monitors->Hide();
   impl_->Closed();
 }

@@ -193,4 +193,14 @@ void TForm::ShowInState() {
   }
   CoverMonitors();
   impl_->keyboard.HoldFor(FullScreen() ? w->internalWinId() : 0);
+  // A full-screen window on Wayland without the layer shell (FocusChild.h).
+  impl_->FollowWithFocusChild(FullScreen() && OnWayland() && !OverlayOffered());
+}
+
+void TForm::Impl::FollowWithFocusChild(bool needed) {
+  if (needed && !focusChild) {
+    focusChild = new TFocusChild(*widget, [this](QKeyEvent* event) { KeyFromSurface(event); });
+    focusChild->SetFormOpaque(surface->Opacity() == 255);
+  }
+  if (focusChild) focusChild->Follow(needed);
 }

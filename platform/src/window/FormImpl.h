@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FocusChild.h"
 #include "Form.h"
 #include "HostWindow.h"
 #include "KeyboardHold.h"
@@ -39,6 +40,8 @@ class TForm::Impl {
   void WindowChanged();
   // Makes the form a child of the host window that fills it and follows its size.
   void EmbedIn(TWindowId host);
+  // The focus child shown while `needed`, made the first time it is.
+  void FollowWithFocusChild(bool needed);
   // The opacity of every window of the form, 0 (transparent) to 255.
   void SetOpacity(std::uint8_t opacity);
 
@@ -52,4 +55,5 @@ class TForm::Impl {
   std::unique_ptr<THostWindow> host;           // set while another program owns the window
   std::unique_ptr<TMonitorSurfaces> monitors;  // the other monitors' surfaces
   TKeyboardHold keyboard;                      // while it covers the screen
+  TFocusChild* focusChild = nullptr;           // made where a full-screen window needs one
 };
