@@ -249,39 +249,32 @@ class Xlib:
     def image(self, window=None):
         """(pixels, width, height, bytes a line, bits a pixel, masks, byte order) of what a
         window shows, inferiors included; the root's is the screen as composited."""
-        x = self._x
         drawable = window or self._root
-        width, height = self._size(drawable)
-        image = x.XGetImage(self._dpy, drawable, 0, 0, width, height, 0xFFFFFFFF, _Z_PIXMAP)
+        return self._read(drawable, 0, 0, *self._size(drawable))
+
+    def area(self, left, top, width, height):
+        """The screen's pixels in a rectangle as composited, (red, green, blue) row by row:
+        a small one reads in well under a millisecond."""
+        data, width, height, line, _, masks, order = self._read(self._root, left, top,
+                                                                 width, height)
+        shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+        words = [int.from_bytes(data[y * line + i * 4:][:4], "little" if order == 0 else "big")
+                 for y in range(height) for i in range(width)]
+        return [tuple((w & m) >> s for m, s in zip(masks, shifts)) for w in words]
+
+    def _read(self, drawable, left, top, width, height):
+        """A drawable's rectangle as image() gives it."""
+        x = self._x
+        image = x.XGetImage(self._dpy, drawable, left, top, width, height, 0xFFFFFFFF,
+                            _Z_PIXMAP)
         if not image:
             x.XSync(self._dpy, 0)
-            raise ToolError(f"XGetImage of {drawable:#x} failed")
+            raise ToolError(f"XGetImage of {drawable:#x}'s {width}x{height}+{left}+{top} failed")
         try:
             c = image.contents
             data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
             return (data, c.width, c.height, c.bytes_per_line, c.bits_per_pixel,
                     (c.red_mask, c.green_mask, c.blue_mask), c.byte_order)
-        finally:
-            _DESTROY_IMAGE(image.contents.funcs[1])(image)
-
-    def area(self, left, top, width, height):
-        """The screen's pixels in a rectangle as composited, (red, green, blue) row by row:
-        a small one reads in well under a millisecond."""
-        x = self._x
-        image = x.XGetImage(self._dpy, self._root, left, top, width, height, 0xFFFFFFFF,
-                            _Z_PIXMAP)
-        if not image:
-            x.XSync(self._dpy, 0)
-            raise ToolError(f"XGetImage of the root's {width}x{height}+{left}+{top} failed")
-        try:
-            c = image.contents
-            data = ctypes.string_at(c.data, c.bytes_per_line * c.height)
-            masks = c.red_mask, c.green_mask, c.blue_mask
-            shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
-            words = [int.from_bytes(data[y * c.bytes_per_line + i * 4:][:4],
-                                    "little" if c.byte_order == 0 else "big")
-                     for y in range(c.height) for i in range(c.width)]
-            return [tuple((w & m) >> s for m, s in zip(masks, shifts)) for w in words]
         finally:
             _DESTROY_IMAGE(image.contents.funcs[1])(image)
 

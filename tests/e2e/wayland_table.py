@@ -273,7 +273,10 @@ class Behaviours:
             with self.subTest(ending=ending):
                 prog, _ = self.start_sky()
                 wait_for(opaque_sky, 255 / 40 + 15, "nothing but the sky on every output")
-                desk.key("q") if ending == "key" else desk.click(*desk.outputs[0].centre)
+                if ending == "key":
+                    desk.key("q")
+                else:
+                    desk.click(*desk.outputs[0].centre)
                 self.assertEqual(prog.wait_exit(), [])
                 desk.close_white_windows()
 

@@ -123,20 +123,24 @@ std::optional<TXEvent> DecodeXEvent(const xcb_generic_event_t& event,
   return decoded;
 }
 
-std::uint8_t ScreenSaverNotifyEvent() {
+namespace {
+
+// An extension's event code on the application's connection; 0 without it.
+std::uint8_t ExtensionEvent(xcb_extension_t& extension, std::uint8_t offset) {
   xcb_connection_t* c = XConnection();
-  const xcb_query_extension_reply_t* saver =
-      c ? xcb_get_extension_data(c, &xcb_screensaver_id) : nullptr;
-  if (!saver || !saver->present) return 0;
-  return static_cast<std::uint8_t>(saver->first_event + XCB_SCREENSAVER_NOTIFY);
+  const xcb_query_extension_reply_t* reply = c ? xcb_get_extension_data(c, &extension) : nullptr;
+  if (!reply || !reply->present) return 0;
+  return static_cast<std::uint8_t>(reply->first_event + offset);
+}
+
+}  // namespace
+
+std::uint8_t ScreenSaverNotifyEvent() {
+  return ExtensionEvent(xcb_screensaver_id, XCB_SCREENSAVER_NOTIFY);
 }
 
 std::uint8_t SelectionNotifyEvent() {
-  xcb_connection_t* c = XConnection();
-  const xcb_query_extension_reply_t* fixes =
-      c ? xcb_get_extension_data(c, &xcb_xfixes_id) : nullptr;
-  if (!fixes || !fixes->present) return 0;
-  return static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+  return ExtensionEvent(xcb_xfixes_id, XCB_XFIXES_SELECTION_NOTIFY);
 }
 
 TXWindowEvents::~TXWindowEvents() { Follow(0); }
